@@ -1,0 +1,3 @@
+// Applying the plan. (placeholder)
+#include "apply.h"
+void applyplan(session&) {}

@@ -1,0 +1,6 @@
+// Applying the plan: every item renamed, moved into "deletefiles" or left alone, then one summary.
+#pragma once
+
+#include "session.h"
+
+void applyplan(session& s);

@@ -1,0 +1,3 @@
+// Filtering. (placeholder)
+#include "filter.h"
+void applyfilter(session&) {}

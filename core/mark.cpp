@@ -1,0 +1,3 @@
+// Marking lines. (placeholder)
+#include "mark.h"
+void marklines(session&, std::u16string_view, std::u16string_view) {}

@@ -1,0 +1,119 @@
+// The plan document: rendering the records into the plan editor and reading the edited plan back.
+#include "plan.h"
+
+#include <cstring>
+
+#include <Scintilla.h>
+
+#include "platform.h"
+
+const std::u16string_view emptylistnotice =
+    u"无可显示的文件(夹)列表！\r\n请确认您选择/拖放文件[夹]是否成功或筛选条件是否正常？";
+
+namespace {
+constexpr int planstyle = STYLE_DEFAULT;  // 32: the plan text
+constexpr int labelstyle = 1;             // the margin labels
+constexpr int labelmargin = 1;
+}  // namespace
+
+std::u16string plantextof(const itemlist& list, bool fullpath) {
+    // One buffer for the whole plan: a million lines must not mean a million reallocations.
+    std::size_t total = 0;
+    for (const fileinfo& f : list) total += (fullpath ? f.url.size() : f.filename.size()) + 1;
+    std::u16string text;
+    text.reserve(total);
+    for (const fileinfo& f : list) {
+        text += fullpath ? f.url : f.filename;
+        text += u'\n';
+    }
+    while (!text.empty() && text.back() == u'\n') text.pop_back();
+    return text;
+}
+
+void renderplan(session& s) {
+    const bool fullpath = s.ui.ticked(control::planfullpath);
+    if (s.showlist.empty()) {
+        s.ui.notice(emptylistnotice);
+        return;
+    }
+    writeplan(s, plantextof(s.showlist, fullpath));
+    setmarginlabels(s);
+}
+
+void writeplan(session& s, std::u16string text) {
+    s.plantext = std::move(text);
+    // Names that are not valid UTF-8 go to the editor as their own bytes, so that readplan gives
+    // back exactly the same text and an untouched line still equals its item's name.
+    const std::string bytes = plat::namebytes(s.plantext);
+    s.ui.send(SCI_SETTEXT, 0, reinterpret_cast<std::intptr_t>(bytes.c_str()));
+    const std::intptr_t length = s.ui.send(SCI_GETLENGTH);
+    s.ui.send(SCI_STARTSTYLING, 0, 0);
+    s.ui.send(SCI_SETSTYLING, static_cast<std::uintptr_t>(length), planstyle);
+    s.ui.send(SCI_SETMARGINSENSITIVEN, labelmargin, 1);
+}
+
+void setmarginlabels(session& s) {
+    const bool fullpath = s.ui.ticked(control::labelfullpath);
+    std::string label;
+    for (std::size_t i = 0; i < s.showlist.size(); ++i) {
+        const fileinfo& f = s.showlist[i];
+        label.assign(f.type == 0 ? "[D]" : "[F]");
+        plat::appendnamebytes(label, fullpath ? f.url : f.filename);
+        s.ui.send(SCI_MARGINSETTEXT, i, reinterpret_cast<std::intptr_t>(label.c_str()));
+        s.ui.send(SCI_MARGINSETSTYLE, i, labelstyle);
+    }
+}
+
+std::size_t readplan(session& s) {
+    const std::intptr_t length = s.ui.send(SCI_GETLENGTH);
+    std::string buffer(static_cast<std::size_t>(length) + 1, '\0');
+    s.ui.send(SCI_GETTEXT, buffer.size(), reinterpret_cast<std::intptr_t>(buffer.data()));
+    const std::u16string raw = plat::namefrombytes(std::string_view(buffer.c_str(), std::strlen(buffer.c_str())));
+    // "\r\n" becomes "\n", then every remaining "\r" does too: one pass gives the same result.
+    std::u16string text;
+    text.reserve(raw.size());
+    std::size_t linefeeds = 0;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        const char16_t c = raw[i];
+        if (c == u'\r') {
+            if (i + 1 < raw.size() && raw[i + 1] == u'\n') ++i;
+            text.push_back(u'\n');
+            ++linefeeds;
+        } else {
+            if (c == u'\n') ++linefeeds;
+            text.push_back(c);
+        }
+    }
+    s.edittext = std::move(text);
+    return linefeeds;
+}
+
+std::u16string_view planline(std::u16string_view text, std::size_t n) {
+    if (n < 1) return {};
+    std::size_t start = 0;
+    for (std::size_t k = 1; k < n; ++k) {
+        const std::size_t lf = text.find(u'\n', start);
+        if (lf == std::u16string_view::npos) return {};
+        start = lf + 1;
+    }
+    const std::size_t end = text.find(u'\n', start);
+    return text.substr(start, end == std::u16string_view::npos ? std::u16string_view::npos : end - start);
+}
+
+std::vector<std::u16string_view> planlines(std::u16string_view text) {
+    std::vector<std::u16string_view> lines;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t lf = text.find(u'\n', start);
+        if (lf == std::u16string_view::npos) {
+            lines.push_back(text.substr(start));
+            return lines;
+        }
+        lines.push_back(text.substr(start, lf - start));
+        start = lf + 1;
+    }
+}
+
+bool planfits(const session& s, std::size_t linefeeds) {
+    return !s.showlist.empty() && linefeeds == s.showlist.size() - 1;
+}

@@ -1,0 +1,32 @@
+// The plan document: the text in the plan editor, one line per showlist record, and its labels.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "session.h"
+
+extern const std::u16string_view emptylistnotice;  // with "！", for rendering and filtering
+
+// Builds the plan from showlist and shows it with its margin labels; an empty showlist only gives
+// the notice and leaves everything as it was.
+void renderplan(session& s);
+// Stores the text as plantext and makes it the editor's whole text, styled with style 32.
+void writeplan(session& s, std::u16string text);
+// Labels every line with "[F]" or "[D]" and the record's name or full path.
+void setmarginlabels(session& s);
+// Reads the editor's text into edittext with every line end turned into "\n"; returns the number
+// of line feeds.
+std::size_t readplan(session& s);
+// The n-th line (from 1) of a text; empty when n is out of range.
+std::u16string_view planline(std::u16string_view text, std::size_t n);
+// The plan fits the list: showlist is not empty and has one record per line.
+bool planfits(const session& s, std::size_t linefeeds);
+// The text that renderplan writes for a list: each record's url (fullpath) or filename, joined by
+// "\n", with every line feed at the end trimmed away.
+std::u16string plantextof(const itemlist& list, bool fullpath);
+// All lines of a text at once, for callers that walk every line (planline on each would be
+// quadratic); element n - 1 equals planline(text, n).
+std::vector<std::u16string_view> planlines(std::u16string_view text);

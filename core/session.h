@@ -1,0 +1,19 @@
+// The long-lived state of the rename plan: the two item lists and the two plan strings.
+#pragma once
+
+#include <string>
+
+#include "host.h"
+#include "items.h"
+
+// Created once by the app (and afresh by every test); every operation of the core works on it.
+struct session {
+    explicit session(host& ui);
+
+    host& ui;
+    itemlist filelist;       // everything the last collection found, sorted by url
+    itemlist showlist;       // the records of the plan, one plan line each
+    std::u16string plantext; // the plan last written into the editor
+    std::u16string edittext; // the editor's text as last read back, line ends as "\n"
+    std::u16string exepath;  // the program's own executable; "deletefiles" lies beside it
+};

@@ -1,0 +1,35 @@
+#!/bin/bash
+# Installs what is missing (Debian 12), fetches Scintilla into the cache and builds Quillory.
+# Usage: scripts/setup.sh [build-dir] [extra cmake arguments...]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$root/build}"
+shift || true
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+
+packages=(cmake make g++ pkg-config dpkg-dev
+          qt6-base-dev libqt6core5compat6-dev libpcre3-dev libgtest-dev libgmock-dev
+          fonts-noto-cjk xvfb xauth imagemagick clang libclang-rt-14-dev)
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+    echo "setup: installing ${missing[*]}"
+    $sudo apt-get update -qq
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+fi
+
+if [ "$(id -u)" -ne 0 ]; then
+    scintilla="$(sudo -E bash "$root/scripts/fetch-scintilla.sh")"
+else
+    scintilla="$(bash "$root/scripts/fetch-scintilla.sh")"
+fi
+
+cmake -S "$root" -B "$build" -DSCINTILLA_DIR="$scintilla" "$@" > "$build.configure.log" 2>&1 || {
+    cat "$build.configure.log"; exit 1; }
+cmake --build "$build" -j"$(nproc)"
