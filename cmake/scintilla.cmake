@@ -1,5 +1,6 @@
-# Builds Scintilla 5 and its Qt widget (ScintillaEditBase) as a static library from the
-# sources that scripts/fetch-scintilla.sh unpacked into the cache folder.
+# Scintilla 5 with its Qt widget, from the sources that scripts/fetch-scintilla.sh unpacked into
+# the cache folder. The library is built once (by cmake/scintilla/CMakeLists.txt) beside those
+# sources and imported here, so a second build folder, or a clean clone, reuses it.
 set(SCINTILLA_DIR "" CACHE PATH "Folder of the unpacked Scintilla 5.3.3 sources (scintilla/)")
 if(NOT SCINTILLA_DIR OR NOT EXISTS "${SCINTILLA_DIR}/include/Scintilla.h")
     execute_process(
@@ -12,22 +13,37 @@ if(NOT SCINTILLA_DIR OR NOT EXISTS "${SCINTILLA_DIR}/include/Scintilla.h")
     set(SCINTILLA_DIR "${fetched}" CACHE PATH "Folder of the unpacked Scintilla 5.3.3 sources (scintilla/)" FORCE)
 endif()
 
-file(GLOB scintilla_core "${SCINTILLA_DIR}/src/*.cxx")
-set(scintilla_qt
-    "${SCINTILLA_DIR}/qt/ScintillaEditBase/PlatQt.cpp"
-    "${SCINTILLA_DIR}/qt/ScintillaEditBase/ScintillaQt.cpp"
-    "${SCINTILLA_DIR}/qt/ScintillaEditBase/ScintillaEditBase.cpp"
-    "${SCINTILLA_DIR}/qt/ScintillaEditBase/ScintillaEditBase.h"
-    "${SCINTILLA_DIR}/qt/ScintillaEditBase/ScintillaQt.h")
-add_library(scintilla STATIC ${scintilla_core} ${scintilla_qt})
-set_target_properties(scintilla PROPERTIES AUTOMOC ON POSITION_INDEPENDENT_CODE ON)
-target_compile_definitions(scintilla PUBLIC SCINTILLA_QT=1 PRIVATE MAKING_LIBRARY=1)
-target_include_directories(scintilla SYSTEM PUBLIC
-    "${SCINTILLA_DIR}/include"
-    "${SCINTILLA_DIR}/src"
-    "${SCINTILLA_DIR}/qt/ScintillaEditBase")
-target_compile_options(scintilla PRIVATE -w)
-target_link_libraries(scintilla PUBLIC Qt6::Widgets Qt6::Core5Compat)
+get_filename_component(scintilla_cache "${SCINTILLA_DIR}" DIRECTORY)
+set(scintilla_build "${scintilla_cache}/build-qt${Qt6_VERSION}-gcc${CMAKE_CXX_COMPILER_VERSION}")
+set(scintilla_lib "${scintilla_build}/libscintilla.a")
+file(LOCK "${scintilla_cache}/build.lock" GUARD FILE TIMEOUT 1200)
+if(NOT EXISTS "${scintilla_lib}")
+    message(STATUS "Building Scintilla into ${scintilla_build} (once; about a minute or two)")
+    cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+    execute_process(
+        COMMAND "${CMAKE_COMMAND}" -S "${CMAKE_CURRENT_SOURCE_DIR}/cmake/scintilla" -B "${scintilla_build}"
+                -DSCINTILLA_DIR=${SCINTILLA_DIR} -DCMAKE_BUILD_TYPE=Release
+                -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}
+        RESULT_VARIABLE result OUTPUT_QUIET)
+    if(result EQUAL 0)
+        execute_process(COMMAND "${CMAKE_COMMAND}" --build "${scintilla_build}" -j${cores}
+                        RESULT_VARIABLE result OUTPUT_QUIET)
+    endif()
+    if(NOT result EQUAL 0 OR NOT EXISTS "${scintilla_lib}")
+        message(FATAL_ERROR "Building Scintilla failed; see ${scintilla_build}")
+    endif()
+endif()
+file(LOCK "${scintilla_cache}/build.lock" RELEASE)
+
+add_library(scintilla STATIC IMPORTED GLOBAL)
+set_target_properties(scintilla PROPERTIES
+    IMPORTED_LOCATION "${scintilla_lib}"
+    INTERFACE_COMPILE_DEFINITIONS "SCINTILLA_QT=1"
+    INTERFACE_SYSTEM_INCLUDE_DIRECTORIES
+        "${SCINTILLA_DIR}/include;${SCINTILLA_DIR}/src;${SCINTILLA_DIR}/qt/ScintillaEditBase"
+    INTERFACE_INCLUDE_DIRECTORIES
+        "${SCINTILLA_DIR}/include;${SCINTILLA_DIR}/src;${SCINTILLA_DIR}/qt/ScintillaEditBase"
+    INTERFACE_LINK_LIBRARIES "Qt6::Widgets;Qt6::Core5Compat")
 
 # The core needs only the message numbers of Scintilla's public C header.
 add_library(scintillaheaders INTERFACE)
