@@ -9,6 +9,10 @@
 
 const std::u16string_view emptylistnotice =
     u"无可显示的文件(夹)列表！\r\n请确认您选择/拖放文件[夹]是否成功或筛选条件是否正常？";
+const std::u16string_view nolistnotice =
+    u"无可显示的文件(夹)列表\r\n请确认您选择/拖放文件[夹]是否成功或筛选条件是否正常？";
+const std::u16string_view linecountnotice =
+    u"修改后的重命名清单文件数与原清单文件数不一致，\r\n您可能删除或多增加了行，请【修改】或点击【重置】按钮重置相关内容。";
 
 namespace {
 constexpr int planstyle = STYLE_DEFAULT;  // 32: the plan text

@@ -9,6 +9,8 @@
 #include "session.h"
 
 extern const std::u16string_view emptylistnotice;  // with "！", for rendering and filtering
+extern const std::u16string_view nolistnotice;     // without "！", for batch replace and batch rename
+extern const std::u16string_view linecountnotice;  // the edited plan has more or fewer lines than items
 
 // Builds the plan from showlist and shows it with its margin labels; an empty showlist only gives
 // the notice and leaves everything as it was.
