@@ -1,3 +1,35 @@
-// Filtering. (placeholder)
+// Filtering: showlist rebuilt from filelist by the include and exclude patterns, then rendered.
 #include "filter.h"
-void applyfilter(session&) {}
+
+#include <string>
+
+#include "pattern.h"
+#include "plan.h"
+#include "platform.h"
+
+void applyfilter(session& s) {
+    // The boxes and edits are read once, before the first item is tested; an edit is read only
+    // while its box is on, so a pattern left in an unticked edit is ignored.
+    const bool includeon = s.ui.ticked(control::includeon);
+    const std::u16string includetext = includeon ? s.ui.text(control::includepattern) : std::u16string();
+    const std::u16string excludetext = s.ui.ticked(control::excludeon) ? s.ui.text(control::excludepattern) : std::u16string();
+    const bool fullpath = s.ui.ticked(control::filterfullpath);
+
+    if (s.filelist.empty()) {
+        s.ui.notice(emptylistnotice);
+    } else {
+        // Each pattern is compiled once for the whole run, and each subject converted once for both
+        // tests. An exclude pattern that cannot match (empty, too short, broken) removes nothing.
+        const pattern include(includetext);
+        const pattern exclude(excludetext);
+        s.showlist.clear();
+        std::string subject;
+        for (const fileinfo& f : s.filelist) {
+            subject = plat::toutf8(fullpath ? f.url : f.filename);
+            if (includeon && !include.matchesutf8(subject)) continue;
+            if (exclude.matchesutf8(subject)) continue;
+            s.showlist.append(f);
+        }
+    }
+    renderplan(s);
+}

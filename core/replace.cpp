@@ -1,4 +1,50 @@
-// Batch replace. (placeholder)
+// Batch replace: one text replaced by another throughout the stored plan, then written back.
 #include "replace.h"
-void batchreplace(session&) {}
-std::u16string replaceall(std::u16string_view text, std::u16string_view, std::u16string_view) { return std::u16string(text); }
+
+#include "plan.h"
+
+namespace {
+// Characters a name may not hold; the two marks are among them, so a replacement can neither seek
+// nor produce a mark.
+constexpr std::u16string_view refused = u"*<>?|:";
+const std::u16string_view badtextnotice = u"用于替换的字符串中有违规字符。";
+}  // namespace
+
+std::u16string replaceall(std::u16string_view text, std::u16string_view find, std::u16string_view with) {
+    if (find.empty()) return std::u16string(text);
+    std::u16string out;
+    out.reserve(text.size());
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t at = text.find(find, from);
+        if (at == std::u16string_view::npos) break;
+        out.append(text, from, at - from);
+        out.append(with);
+        from = at + find.size();  // resume behind the match: occurrences never overlap
+    }
+    out.append(text, from);
+    return out;
+}
+
+void batchreplace(session& s) {
+    const std::size_t linefeeds = readplan(s);
+    if (s.showlist.empty()) {
+        s.ui.notice(nolistnotice);
+        return;
+    }
+    if (!planfits(s, linefeeds)) {
+        s.ui.notice(linecountnotice);
+        return;
+    }
+    const std::u16string find = s.ui.text(control::findtext);
+    const std::u16string with = s.ui.text(control::replacetext);
+    const bool allowed = !find.empty() && find.find_first_of(refused) == std::u16string::npos &&
+                         with.find_first_of(refused) == std::u16string::npos;
+    if (allowed) {
+        // The replacement starts from the plan as last written, so hand edits and marks are gone.
+        writeplan(s, replaceall(s.plantext, find, with));
+    } else {
+        s.ui.notice(badtextnotice);
+    }
+    setmarginlabels(s);
+}
