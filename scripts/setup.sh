@@ -1,6 +1,7 @@
 #!/bin/bash
 # Installs what is missing (Debian 12), fetches Scintilla into the cache and builds Quillory.
 # Usage: scripts/setup.sh [build-dir] [extra cmake arguments...]
+#        scripts/setup.sh --deps-only   (install and fetch, build nothing)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build}"
@@ -29,6 +30,8 @@ if [ "$(id -u)" -ne 0 ]; then
 else
     scintilla="$(bash "$root/scripts/fetch-scintilla.sh")"
 fi
+
+if [ "$build" = "--deps-only" ]; then exit 0; fi
 
 cmake -S "$root" -B "$build" -DSCINTILLA_DIR="$scintilla" "$@" > "$build.configure.log" 2>&1 || {
     cat "$build.configure.log"; exit 1; }
