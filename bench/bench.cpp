@@ -1,0 +1,613 @@
+// The benchmark: every operation at scale, each beside a reference measured in the same run on the
+// same data, and a scaling run written as CSV.
+#include <dirent.h>
+#include <fcntl.h>
+#include <pcre.h>
+#include <stdio.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <Scintilla.h>
+#include <ScintillaEditBase.h>
+
+#include "apply.h"
+#include "collect.h"
+#include "filter.h"
+#include "mark.h"
+#include "plan.h"
+#include "platform.h"
+#include "replace.h"
+#include "session.h"
+
+namespace {
+
+// ---- A host over a real offscreen editor --------------------------------------------------------
+
+class benchhost : public host {
+public:
+    benchhost() { fresh(); }
+    // A new editor for every measurement, so no run pays for the undo history of the one before.
+    void fresh() {
+        editor = std::make_unique<ScintillaEditBase>();
+        editor->send(SCI_SETCODEPAGE, SC_CP_UTF8);
+        editor->send(SCI_SETMARGINTYPEN, 1, SC_MARGIN_TEXT);
+    }
+    bool ticked(control box) override {
+        switch (box) {
+        case control::subfolders: return subfolders;
+        case control::includeon: return true;
+        case control::excludeon: return true;
+        case control::labelfullpath: return true;
+        case control::planfullpath: return planfullpath;
+        default: return false;
+        }
+    }
+    std::u16string text(control edit) override {
+        switch (edit) {
+        case control::includepattern: return include;
+        case control::excludepattern: return exclude;
+        case control::findtext: return find;
+        case control::replacetext: return with;
+        default: return {};
+        }
+    }
+    void notice(std::u16string_view) override { ++notices; }
+    bool question(std::u16string_view, std::u16string_view) override { return false; }
+    std::intptr_t send(unsigned int message, std::uintptr_t wparam = 0, std::intptr_t lparam = 0) override {
+        return editor->send(message, wparam, lparam);
+    }
+
+    std::unique_ptr<ScintillaEditBase> editor;
+    bool subfolders = true;
+    bool planfullpath = false;
+    std::u16string include = u"\\.(txt|jpg)$";
+    std::u16string exclude = u"[13579]\\.";
+    std::u16string find = u".part";
+    std::u16string with = u"-part";
+    int notices = 0;
+};
+
+// ---- Timing -------------------------------------------------------------------------------------
+
+double now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+struct row {
+    std::string name;
+    std::string reference;
+    double ours = 0;
+    double ref = 0;
+    double target = 0;  // 0: printed for comparison only
+};
+
+std::vector<row> rows;
+
+void report(const row& r) {
+    const double ratio = r.ref > 0 ? r.ours / r.ref : 0;
+    char line[512];
+    if (r.target > 0)
+        std::snprintf(line, sizeof line, "%-44s %9.3f s | %-52s %9.3f s | ratio %6.2f (target <= %.2f) %s",
+                      r.name.c_str(), r.ours, r.reference.c_str(), r.ref, ratio, r.target,
+                      ratio <= r.target ? "ok" : "OVER");
+    else
+        std::snprintf(line, sizeof line, "%-44s %9.3f s | %-52s %9.3f s | ratio %6.2f", r.name.c_str(), r.ours,
+                      r.reference.c_str(), r.ref, ratio);
+    std::cout << line << std::endl;
+    rows.push_back(r);
+}
+
+// ---- Trees --------------------------------------------------------------------------------------
+
+void check(bool ok, const std::string& what) {
+    if (!ok) {
+        std::perror(what.c_str());
+        std::exit(1);
+    }
+}
+
+void wipe(const std::string& path) {
+    if (access(path.c_str(), F_OK) != 0) return;
+    const std::string command = "rm -rf '" + path + "'";
+    check(std::system(command.c_str()) == 0, command);
+}
+
+void touch(const std::string& path) {
+    const int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_EXCL, 0644);
+    check(fd >= 0, "create " + path);
+    close(fd);
+}
+
+// Names mix ASCII, Chinese, spaces and several dots, as real folders do.
+std::string nameof(std::size_t i) {
+    char buffer[96];
+    switch (i % 4) {
+    case 0: std::snprintf(buffer, sizeof buffer, "photo_%07zu.jpg", i); break;
+    case 1: std::snprintf(buffer, sizeof buffer, "文件 %07zu.part.v2.txt", i); break;
+    case 2: std::snprintf(buffer, sizeof buffer, "Report %07zu final.draft.doc", i); break;
+    default: std::snprintf(buffer, sizeof buffer, "数据.%07zu.tar.gz", i); break;
+    }
+    return buffer;
+}
+
+// folders x files: every file in one of the folders (folders == 0: all in the root itself).
+void grid(const std::string& root, std::size_t folders, std::size_t files) {
+    wipe(root);
+    check(mkdir(root.c_str(), 0755) == 0, "mkdir " + root);
+    std::size_t k = 0;
+    if (folders == 0) {
+        for (std::size_t f = 0; f < files; ++f) touch(root + "/" + nameof(k++));
+        return;
+    }
+    for (std::size_t d = 0; d < folders; ++d) {
+        char folder[64];
+        std::snprintf(folder, sizeof folder, "/目录 %04zu.d", d);
+        const std::string dir = root + folder;
+        check(mkdir(dir.c_str(), 0755) == 0, "mkdir " + dir);
+        for (std::size_t f = 0; f < files / folders; ++f) touch(dir + "/" + nameof(k++));
+    }
+}
+
+// A chain of folders, each holding a few files and the next folder.
+void chain(const std::string& root, std::size_t depth, std::size_t files) {
+    wipe(root);
+    std::string dir = root;
+    check(mkdir(dir.c_str(), 0755) == 0, "mkdir " + dir);
+    std::size_t k = 0;
+    for (std::size_t level = 0; level < depth; ++level) {
+        for (std::size_t f = 0; f < files; ++f) touch(dir + "/" + nameof(k++));
+        dir += "/层 " + std::to_string(level);
+        check(mkdir(dir.c_str(), 0755) == 0, "mkdir " + dir);
+    }
+}
+
+std::size_t peakrss() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<std::size_t>(usage.ru_maxrss) * 1024;
+}
+
+double runcommand(const std::string& command) {
+    const double t = now();
+    check(std::system(command.c_str()) == 0, command);
+    return now() - t;
+}
+
+// ---- The reference loops ------------------------------------------------------------------------
+
+// The bare editor calls of a render: one SCI_SETTEXT of a prepared buffer and one label per line.
+double barerender(benchhost& h, const std::string& text, const std::vector<std::string>& labels) {
+    const double t = now();
+    h.send(SCI_SETTEXT, 0, reinterpret_cast<std::intptr_t>(text.c_str()));
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        h.send(SCI_MARGINSETTEXT, i, reinterpret_cast<std::intptr_t>(labels[i].c_str()));
+        h.send(SCI_MARGINSETSTYLE, i, 1);
+    }
+    return now() - t;
+}
+
+pcre* compile(const std::u16string& text) {
+    const char* error = nullptr;
+    int offset = 0;
+    pcre* code = pcre_compile(plat::toutf8(text).c_str(), PCRE_UTF8 | PCRE_NO_UTF8_CHECK, &error, &offset, nullptr);
+    check(code != nullptr, "pcre_compile");
+    return code;
+}
+
+double barefilter(const std::vector<std::string>& names, const std::u16string& include, const std::u16string& exclude,
+                  std::size_t* passed) {
+    pcre* in = compile(include);
+    pcre* out = compile(exclude);
+    int vector[30];
+    const double t = now();
+    std::size_t n = 0;
+    for (const std::string& name : names) {
+        const int size = static_cast<int>(name.size());
+        if (pcre_exec(in, nullptr, name.data(), size, 0, PCRE_NO_UTF8_CHECK, vector, 30) <= 0) continue;
+        if (pcre_exec(out, nullptr, name.data(), size, 0, PCRE_NO_UTF8_CHECK, vector, 30) > 0) continue;
+        ++n;
+    }
+    const double elapsed = now() - t;
+    pcre_free(in);
+    pcre_free(out);
+    *passed = n;
+    return elapsed;
+}
+
+// The bare target-replace loop over the given lines.
+double baremark(benchhost& h, const std::vector<std::size_t>& lines) {
+    const double t = now();
+    h.send(SCI_BEGINUNDOACTION);
+    for (std::size_t i : lines) {
+        const std::intptr_t start = h.send(SCI_POSITIONFROMLINE, i);
+        const std::intptr_t end = h.send(SCI_GETLINEENDPOSITION, i);
+        h.send(SCI_SETTARGETRANGE, static_cast<std::uintptr_t>(start), end);
+        h.send(SCI_REPLACETARGET, static_cast<std::uintptr_t>(-1), reinterpret_cast<std::intptr_t>("*"));
+    }
+    h.send(SCI_ENDUNDOACTION);
+    return now() - t;
+}
+
+double barereplace(const std::u16string& text, const std::u16string& find, const std::u16string& with,
+                   std::u16string* out) {
+    const double t = now();
+    std::u16string result;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t at = text.find(find, from);
+        if (at == std::u16string::npos) break;
+        result.append(text, from, at - from);
+        result.append(with);
+        from = at + find.size();
+    }
+    result.append(text, from);
+    const double elapsed = now() - t;
+    *out = std::move(result);
+    return elapsed;
+}
+
+double barerename(const std::vector<std::pair<std::string, std::string>>& moves) {
+    const double t = now();
+    for (const auto& [from, to] : moves)
+        check(renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0, "renameat2");
+    return now() - t;
+}
+
+// ---- The measured operations --------------------------------------------------------------------
+
+struct options {
+    std::string scratch = "/tmp/quillory-bench";
+    int runs = 3;
+    std::size_t items = 1000000;
+    std::size_t renames = 100000;
+    bool scale = false;
+    std::string csv;
+};
+
+double collect(benchhost& h, session& s, const std::string& root) {
+    h.subfolders = true;
+    const double t = now();
+    collectitems(s, plat::namefrombytes(root));
+    return now() - t;
+}
+
+// The new names of a rename plan over a flat folder: every line changed.
+std::u16string renameplan(const session& s) {
+    std::u16string text;
+    for (std::size_t i = 0; i < s.showlist.size(); ++i) {
+        if (i) text += u'\n';
+        text += u"new " + s.showlist[i].filename;
+    }
+    return text;
+}
+
+double applyrenames(benchhost& h, session& s, const std::string& folder, std::size_t n) {
+    grid(folder, 0, n);
+    h.fresh();
+    h.subfolders = true;
+    collectitems(s, plat::namefrombytes(folder));
+    // The files only: the folder itself keeps its name.
+    s.showlist.keepif([](const fileinfo& f) { return f.zindex == 1; });
+    writeplan(s, renameplan(s));
+    const double t = now();
+    applyplan(s);
+    const double elapsed = now() - t;
+    std::size_t renamed = 0;
+    for (const fileinfo& f : s.showlist) renamed += f.renamed == 1;
+    check(renamed == n, "applyplan renamed " + std::to_string(renamed) + " of " + std::to_string(n));
+    return elapsed;
+}
+
+double refrenames(const std::string& folder, std::size_t n) {
+    grid(folder, 0, n);
+    std::vector<std::pair<std::string, std::string>> moves;
+    DIR* dir = opendir(folder.c_str());
+    while (dirent* e = readdir(dir)) {
+        if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+        moves.emplace_back(folder + "/" + e->d_name, folder + "/new " + e->d_name);
+    }
+    closedir(dir);
+    return barerename(moves);
+}
+
+void mainrows(benchhost& h, const options& o) {
+    const std::string big = o.scratch + "/grid";
+    std::cout << "building " << o.items << " files in " << o.items / 1000 << " folders ..." << std::endl;
+    grid(big, o.items / 1000, o.items);
+    runcommand("find '" + big + "' > /dev/null");  // warm the caches for both sides alike
+
+    session s(h);
+    std::vector<double> ours, ref;
+    for (int r = 0; r < o.runs; ++r) {
+        ours.push_back(collect(h, s, big));
+        ref.push_back(runcommand("find '" + big + "' > /dev/null"));
+    }
+    report({"collectitems, subfolders, " + std::to_string(s.filelist.size()) + " entries", "find DIR > /dev/null",
+            median(ours), median(ref), 3.0});
+
+    // The sort alone, from the order in which the walk appends.
+    {
+        itemlist walked;
+        walked.copyfrom(s.filelist);
+        std::mt19937 random(7);
+        std::vector<fileinfo> shuffled(walked.begin(), walked.end());
+        std::shuffle(shuffled.begin(), shuffled.end(), random);
+        ours.clear();
+        ref.clear();
+        for (int r = 0; r < o.runs; ++r) {
+            itemlist list;
+            for (const fileinfo& f : shuffled) list.append(f);
+            double t = now();
+            list.sortbyurl();
+            ours.push_back(now() - t);
+
+            t = now();
+            std::vector<std::pair<std::u16string, std::uint32_t>> keyed(shuffled.size());
+            for (std::size_t i = 0; i < shuffled.size(); ++i) {
+                std::u16string key = shuffled[i].url;
+                for (char16_t& c : key) c = plat::lowerunit(c);
+                keyed[i] = {std::move(key), static_cast<std::uint32_t>(i)};
+            }
+            std::stable_sort(keyed.begin(), keyed.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            ref.push_back(now() - t);
+        }
+        report({"sort by url, " + std::to_string(shuffled.size()) + " records", "lowered keys + stable_sort of pairs",
+                median(ours), median(ref), 1.2});
+    }
+
+    // Rendering: names in the lines, full paths in the labels.
+    {
+        ours.clear();
+        ref.clear();
+        std::string text;
+        std::vector<std::string> labels;
+        labels.reserve(s.showlist.size());
+        for (const fileinfo& f : s.showlist) {
+            if (!text.empty()) text += '\n';
+            text += plat::toutf8(f.filename);
+            labels.push_back((f.type ? "[F]" : "[D]") + plat::toutf8(f.url));
+        }
+        for (int r = 0; r < o.runs; ++r) {
+            h.fresh();
+            double t = now();
+            renderplan(s);
+            ours.push_back(now() - t);
+            h.fresh();
+            ref.push_back(barerender(h, text, labels));
+        }
+        report({"renderplan, " + std::to_string(s.showlist.size()) + " lines + labels",
+                "SCI_SETTEXT + SCI_MARGINSETTEXT/STYLE per line", median(ours), median(ref), 1.3});
+    }
+
+    // Filtering with an include and an exclude pattern.
+    {
+        ours.clear();
+        ref.clear();
+        std::vector<std::string> names;
+        names.reserve(s.filelist.size());
+        for (const fileinfo& f : s.filelist) names.push_back(plat::toutf8(f.filename));
+        std::size_t passed = 0;
+        for (int r = 0; r < o.runs; ++r) {
+            h.fresh();
+            double t = now();
+            applyfilter(s);
+            ours.push_back(now() - t);
+            ref.push_back(barefilter(names, h.include, h.exclude, &passed));
+        }
+        check(passed == s.showlist.size(), "filter results differ");
+        report({"applyfilter, " + std::to_string(s.filelist.size()) + " items (" + std::to_string(passed) + " pass)",
+                "pcre_exec loop, both patterns compiled once", median(ours), median(ref), 1.5});
+    }
+
+    const std::size_t peak = peakrss();
+
+    // Marking a plan of a million lines, half of them matching.
+    {
+        s.showlist.copyfrom(s.filelist);
+        ours.clear();
+        ref.clear();
+        std::vector<std::size_t> half;
+        for (std::size_t i = 0; i < s.showlist.size(); i += 2) half.push_back(i);
+        std::u16string text;
+        for (std::size_t i = 0; i < s.showlist.size(); ++i) {
+            if (i) text += u'\n';
+            text += (i % 2 ? u"keep " : u"drop ") + s.showlist[i].filename;
+        }
+        for (int r = 0; r < o.runs; ++r) {
+            h.fresh();
+            writeplan(s, text);
+            double t = now();
+            marklines(s, u"^drop ", u"*");
+            ours.push_back(now() - t);
+            h.fresh();
+            writeplan(s, text);
+            ref.push_back(baremark(h, half));
+        }
+        report({"marklines, " + std::to_string(s.showlist.size()) + " lines, half matching",
+                "bare target-replace loop", median(ours), median(ref), 1.3});
+    }
+
+    // Batch replace over the plan of a million lines.
+    {
+        ours.clear();
+        ref.clear();
+        std::vector<double> whole, barewrite;
+        std::u16string expected;
+        for (int r = 0; r < o.runs; ++r) {
+            h.fresh();
+            renderplan(s);
+            double t = now();
+            const std::u16string result = replaceall(s.plantext, h.find, h.with);
+            ours.push_back(now() - t);
+            ref.push_back(barereplace(s.plantext, h.find, h.with, &expected));
+            check(result == expected, "replace results differ");
+            t = now();
+            batchreplace(s);
+            whole.push_back(now() - t);
+            check(s.plantext == expected, "batchreplace result differs");
+            const std::string bytes = plat::toutf8(expected);
+            t = now();
+            h.fresh();
+            h.send(SCI_SETTEXT, 0, reinterpret_cast<std::intptr_t>(bytes.c_str()));
+            barewrite.push_back(now() - t);
+        }
+        report({"batchreplace: the replacement, " + std::to_string(s.showlist.size()) + " lines",
+                "u16string find-and-append", median(ours), median(ref), 1.5});
+        report({"batchreplace: the whole command", "the replacement + one SCI_SETTEXT", median(whole),
+                median(ref) + median(barewrite), 0});
+    }
+    std::cout << "peak resident memory after collecting, rendering and filtering " << s.filelist.size()
+              << " items: " << peak / (1024 * 1024) << " MiB (target <= 1024 MiB)" << std::endl;
+    s.filelist.clear();
+    s.showlist.clear();
+    wipe(big);
+
+    // Renaming in one folder.
+    {
+        ours.clear();
+        ref.clear();
+        const std::string flat = o.scratch + "/flat";
+        for (int r = 0; r < o.runs; ++r) {
+            ours.push_back(applyrenames(h, s, flat, o.renames));
+            ref.push_back(refrenames(flat, o.renames));
+        }
+        report({"applyplan, " + std::to_string(o.renames) + " renames in one folder",
+                "renameat2(RENAME_NOREPLACE) loop", median(ours), median(ref), 1.15});
+
+        // Peers, where installed, over the same renames.
+        const std::string quoted = "'" + flat + "'";
+        struct peer {
+            const char* name;
+            const char* probe;
+            std::string command;
+        };
+        const peer peers[] = {
+            {"perl rename", "command -v rename >/dev/null && rename --version 2>&1 | grep -qi perl",
+             "cd " + quoted + " && find . -maxdepth 1 -type f -print0 | xargs -0 rename 's{^\\./}{./new }'"},
+            {"mmv", "command -v mmv >/dev/null", "cd " + quoted + " && mmv '*' 'new #1'"},
+        };
+        for (const peer& p : peers) {
+            if (std::system(p.probe) != 0) {
+                std::cout << p.name << ": not installed, skipped" << std::endl;
+                continue;
+            }
+            grid(flat, 0, o.renames);
+            const double theirs = runcommand(p.command);
+            report({std::string(p.name) + ", " + std::to_string(o.renames) + " renames", "renameat2 loop (above)",
+                    theirs, median(ref), 0});
+        }
+        wipe(flat);
+    }
+
+    // The deep chain and the flat folder of 100,000: collection only, for the record.
+    {
+        const std::string deep = o.scratch + "/chain";
+        chain(deep, 200, 50);
+        const double t = collect(h, s, deep);
+        const double r = runcommand("find '" + deep + "' > /dev/null");
+        report({"collectitems, chain 200 deep, " + std::to_string(s.filelist.size()) + " entries", "find DIR", t, r, 0});
+        wipe(deep);
+        const std::string flat = o.scratch + "/flat";
+        grid(flat, 0, 100000);
+        const double t2 = collect(h, s, flat);
+        const double r2 = runcommand("find '" + flat + "' > /dev/null");
+        report({"collectitems, flat folder, " + std::to_string(s.filelist.size()) + " entries", "find DIR", t2, r2, 0});
+        wipe(flat);
+        s.filelist.clear();
+        s.showlist.clear();
+    }
+}
+
+// Time per item of each operation at growing sizes, as CSV.
+void scaling(benchhost& h, const options& o) {
+    std::ofstream csv(o.csv.empty() ? "scaling.csv" : o.csv);
+    csv << "operation,items,seconds,microseconds_per_item\n";
+    const auto put = [&](const char* op, std::size_t n, double seconds) {
+        csv << op << ',' << n << ',' << seconds << ',' << seconds * 1e6 / double(n) << '\n';
+        std::cout << op << ' ' << n << ' ' << seconds << " s" << std::endl;
+    };
+    for (std::size_t n : {std::size_t(10000), std::size_t(100000), std::size_t(1000000)}) {
+        const std::string root = o.scratch + "/scale";
+        grid(root, n / 1000, n);
+        session s(h);
+        runcommand("find '" + root + "' > /dev/null");
+        put("collectitems", n, collect(h, s, root));
+        h.fresh();
+        double t = now();
+        renderplan(s);
+        put("renderplan", n, now() - t);
+        h.fresh();
+        t = now();
+        applyfilter(s);
+        put("applyfilter", n, now() - t);
+        s.showlist.copyfrom(s.filelist);
+        h.fresh();
+        renderplan(s);
+        t = now();
+        batchreplace(s);
+        put("batchreplace", n, now() - t);
+        h.fresh();
+        renderplan(s);
+        t = now();
+        marklines(s, u"[02468]\\.", u"*");
+        put("marklines", n, now() - t);
+        wipe(root);
+        put("applyplan", n, applyrenames(h, s, o.scratch + "/scaleflat", n));
+        wipe(o.scratch + "/scaleflat");
+        csv.flush();
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    plat::startlocale();
+    options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+        if (a == "--scratch") o.scratch = next();
+        else if (a == "--runs") o.runs = std::max(1, std::atoi(next().c_str()));
+        else if (a == "--items") o.items = std::strtoull(next().c_str(), nullptr, 10);
+        else if (a == "--renames") o.renames = std::strtoull(next().c_str(), nullptr, 10);
+        else if (a == "--scale") o.scale = true;
+        else if (a == "--csv") o.csv = next();
+        else {
+            std::cout << "usage: quillory_bench [--scratch DIR] [--runs N] [--items N] [--renames N] [--scale [--csv FILE]]\n";
+            return a == "--help" ? 0 : 2;
+        }
+    }
+    mkdir(o.scratch.c_str(), 0755);
+    benchhost h;
+    if (o.scale)
+        scaling(h, o);
+    else
+        mainrows(h, o);
+    wipe(o.scratch);
+    return 0;
+}
