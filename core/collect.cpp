@@ -1,3 +1,92 @@
-// Collecting items from paths. (placeholder until the walk lands)
+// Collecting items from a line-feed-separated list of paths, walking given folders breadth-first.
 #include "collect.h"
-void collectitems(session& s, std::u16string_view) { s.filelist.clear(); s.showlist.clear(); }
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "platform.h"
+
+namespace {
+
+struct idhash {
+    std::size_t operator()(const plat::folderid& id) const {
+        return std::hash<std::uint64_t>()(id.ino * 0x9E3779B97F4A7C15ull ^ id.dev);
+    }
+};
+
+// A given path's record: every field follows from its url.
+fileinfo makerecord(std::u16string url, std::int32_t type, std::int32_t zindex) {
+    fileinfo f;
+    f.path = plat::dirpart(url);
+    f.filename = plat::namepart(url);
+    if (type == 1) f.extension = plat::extpart(url);
+    f.type = type;
+    f.zindex = zindex;
+    f.url = std::move(url);
+    return f;
+}
+
+// Walks the given folder whose record stands at filelist[given]. The queue holds the indices of
+// folder records in filelist, so a folder's url is kept once; each folder is read completely
+// when it is taken from the queue. Its contents therefore follow the contents of every folder met
+// before it, and the walk holds one folder open at a time, however wide the tree.
+void walk(itemlist& filelist, std::size_t given) {
+    std::vector<std::size_t> queue{given};
+    std::vector<plat::direntry> entries;
+    // A link that leads back into the tree would otherwise be entered again and again: every real
+    // folder is entered once per walk, while its record is still appended wherever it is met.
+    std::unordered_set<plat::folderid, idhash> visited;
+    for (std::size_t head = 0; head < queue.size(); ++head) {
+        const std::size_t at = queue[head];
+        plat::folderid id;
+        if (!plat::readfolder(filelist[at].url, entries, id)) continue;
+        if (!visited.insert(id).second) continue;
+        const std::int32_t depth = filelist[at].zindex + 1;
+        const std::size_t stem = filelist[at].url.size();
+        for (plat::direntry& e : entries) {
+            // The separator is always added, also after a folder text that already ends with one.
+            std::u16string url;
+            url.reserve(stem + 1 + e.name.size());
+            url.append(filelist[at].url).push_back(plat::nativerules.join);
+            url.append(e.name);
+            fileinfo f;
+            f.path.assign(url, 0, stem + 1);
+            f.type = e.folder ? 0 : 1;
+            if (!e.folder) f.extension = plat::extpart(e.name);
+            f.zindex = depth;
+            f.filename = std::move(e.name);
+            f.url = std::move(url);
+            if (e.folder) queue.push_back(filelist.size());
+            filelist.append(std::move(f));
+        }
+    }
+}
+
+}  // namespace
+
+void collectitems(session& s, std::u16string_view pathlist) {
+    const bool deep = s.ui.ticked(control::subfolders);
+    s.filelist.clear();
+    s.showlist.clear();
+    // Only the line feed separates: every field counts, an empty one or one ending in "\r" too,
+    // and simply finds nothing.
+    for (std::size_t start = 0;;) {
+        const std::size_t end = pathlist.find(u'\n', start);
+        const std::u16string_view p = pathlist.substr(start, end == std::u16string_view::npos ? end : end - start);
+        const plat::kind k = plat::classify(p);
+        if (k == plat::kind::file) {
+            s.filelist.append(makerecord(std::u16string(p), 1, 0));
+        } else if (k == plat::kind::folder) {
+            s.filelist.append(makerecord(std::u16string(p), 0, 0));
+            if (deep) walk(s.filelist, s.filelist.size() - 1);
+        }
+        if (end == std::u16string_view::npos) break;
+        start = end + 1;
+    }
+    s.filelist.sortbyurl();
+    s.showlist.copyfrom(s.filelist);
+}

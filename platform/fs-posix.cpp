@@ -1,10 +1,90 @@
-// Lookups, listings and the locale on POSIX. (placeholder)
-#include "platform.h"
-#include <cwctype>
+// Lookups, folder listings and the user's locale on POSIX.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <clocale>
+#include <cstring>
+#include <cwctype>
+
+#include "platform.h"
+
 namespace plat {
-void startlocale() { std::setlocale(LC_ALL, ""); std::setlocale(LC_NUMERIC, "C"); }
-char16_t lowerunit(char16_t u) { return (u >= u'A' && u <= u'Z') ? char16_t(u + 32) : u; }
-kind classify(std::u16string_view) { return kind::missing; }
-bool readfolder(std::u16string_view, std::vector<direntry>&, folderid&) { return false; }
+
+namespace {
+
+// The path as the bytes the OS expects. A path holding a NUL cannot name anything: the OS would
+// read only the part before it and so look up some other path.
+bool osbytes(std::u16string_view path, std::string& out) {
+    out.clear();
+    appendnamebytes(out, path);
+    return out.find('\0') == std::string::npos;
 }
+
+}  // namespace
+
+void startlocale() {
+    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_NUMERIC, "C");
+}
+
+char16_t lowerunit(char16_t unit) {
+    if (unit < 0x80) return (unit >= u'A' && unit <= u'Z') ? char16_t(unit + 32) : unit;
+    // A surrogate is half of a character (or an escaped byte of a name): lowering it alone would
+    // turn it into something else.
+    if (unit >= 0xD800 && unit <= 0xDFFF) return unit;
+    const std::wint_t lowered = std::towlower(static_cast<std::wint_t>(unit));
+    if (lowered >= 0x10000 || (lowered >= 0xD800 && lowered <= 0xDFFF)) return unit;
+    return char16_t(lowered);
+}
+
+kind classify(std::u16string_view path) {
+    if (path.empty()) return kind::missing;
+    // Trailing separators are ignored, but "/" itself is the root, not an empty path.
+    while (path.size() > 1 && path.back() == u'/') path.remove_suffix(1);
+    std::string bytes;
+    if (!osbytes(path, bytes)) return kind::missing;
+    struct stat st;
+    if (stat(bytes.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? kind::folder : kind::file;
+    // A link whose target is gone still exists, and can be renamed like any file.
+    if (lstat(bytes.c_str(), &st) == 0) return kind::file;
+    return kind::missing;
+}
+
+bool readfolder(std::u16string_view path, std::vector<direntry>& entries, folderid& id) {
+    entries.clear();
+    std::string bytes;
+    if (!osbytes(path, bytes) || bytes.empty()) return false;
+    const int fd = open(bytes.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        close(fd);
+        return false;
+    }
+    id.dev = static_cast<std::uint64_t>(st.st_dev);
+    id.ino = static_cast<std::uint64_t>(st.st_ino);
+    DIR* dir = fdopendir(fd);
+    if (!dir) {
+        close(fd);
+        return false;
+    }
+    // The whole listing is read now and the folder closed at once, so a walk holds one folder
+    // open at a time however wide the tree is. An error partway keeps what was read.
+    while (const dirent* e = readdir(dir)) {
+        const char* name = e->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+        bool folder = e->d_type == DT_DIR;
+        // A link to a folder counts as a folder; some file systems tell no type at all.
+        if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+            struct stat target;
+            folder = fstatat(dirfd(dir), name, &target, 0) == 0 && S_ISDIR(target.st_mode);
+        }
+        entries.push_back(direntry{namefrombytes(std::string_view(name, std::strlen(name))), folder});
+    }
+    closedir(dir);
+    return true;
+}
+
+}  // namespace plat

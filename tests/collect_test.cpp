@@ -1,0 +1,418 @@
+// Lookups, listings and collection over real temporary folder trees.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "collect.h"
+#include "platform.h"
+#include "session.h"
+#include "testhost.h"
+#include "tree.h"
+
+namespace {
+
+// The names of a folder in the order the file system yields them.
+std::vector<std::string> listing(const std::string& path) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(path.c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.emplace_back(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+class collect : public ::testing::Test {
+protected:
+    void run(std::u16string_view pathlist, bool subfolders) {
+        h.boxes[control::subfolders] = subfolders;
+        collectitems(s, pathlist);
+    }
+    // The url as bytes with the tree's root replaced by "~".
+    std::string rel(const std::u16string& url) const {
+        std::string bytes = plat::namebytes(url);
+        const std::string root = t.at();
+        if (bytes.compare(0, root.size(), root) == 0) bytes.replace(0, root.size(), "~");
+        return bytes;
+    }
+    // Each record of filelist as "url type zindex", after checking what every record shares.
+    std::vector<std::string> records() const {
+        std::vector<std::string> out;
+        EXPECT_EQ(s.showlist.size(), s.filelist.size());
+        for (std::size_t i = 0; i < s.filelist.size(); ++i) {
+            const fileinfo& f = s.filelist[i];
+            EXPECT_EQ(f.path, plat::dirpart(f.url)) << rel(f.url);
+            EXPECT_EQ(f.filename, plat::namepart(f.url)) << rel(f.url);
+            EXPECT_EQ(f.extension, f.type == 1 ? plat::extpart(f.url) : std::u16string_view()) << rel(f.url);
+            EXPECT_TRUE(f.newurl.empty());
+            EXPECT_EQ(f.renamed, 0);
+            if (i < s.showlist.size()) {
+                const fileinfo& g = s.showlist[i];
+                EXPECT_TRUE(g.url == f.url && g.path == f.path && g.type == f.type && g.filename == f.filename &&
+                            g.extension == f.extension && g.zindex == f.zindex && g.newurl == f.newurl && g.renamed == f.renamed)
+                    << rel(f.url);
+            }
+            out.push_back(rel(f.url) + " " + (f.type == 1 ? "F" : "D") + std::to_string(f.zindex));
+        }
+        return out;
+    }
+    using strings = std::vector<std::string>;
+
+    tree t;
+    testhost h;
+    session s{h};
+};
+
+TEST_F(collect, classify) {
+    t.file("f.txt", "x");
+    t.file("empty");
+    t.folder("d/e");
+    t.link("d", "tod");
+    t.link("f.txt", "tof");
+    t.link("gone", "dangling");
+    const std::u16string root = t.u();
+    struct kindcase {
+        std::u16string path;
+        plat::kind expected;
+    };
+    const kindcase cases[] = {
+        {u"", plat::kind::missing},
+        {u"/", plat::kind::folder},
+        {u"///", plat::kind::folder},
+        {root, plat::kind::folder},
+        {root + u"/", plat::kind::folder},
+        {root + u"/d//", plat::kind::folder},
+        {root + u"/f.txt", plat::kind::file},
+        {root + u"/f.txt/", plat::kind::file},
+        {root + u"/empty", plat::kind::file},
+        {root + u"/tod", plat::kind::folder},
+        {root + u"/tod/", plat::kind::folder},
+        {root + u"/tof", plat::kind::file},
+        {root + u"/dangling", plat::kind::file},
+        {root + u"/nothing", plat::kind::missing},
+        {root + u"/f.txt\r", plat::kind::missing},
+        {root + u"/f.txt/x", plat::kind::missing},
+        // A NUL would cut the path short and name its folder instead.
+        {root + std::u16string(u"\0/nothing", 9), plat::kind::missing},
+        {root + std::u16string(u"/d\0", 3), plat::kind::missing},
+    };
+    for (const kindcase& c : cases) {
+        SCOPED_TRACE(rel(c.path));
+        EXPECT_EQ(plat::classify(c.path), c.expected);
+    }
+}
+
+TEST_F(collect, readfolder) {
+    t.file("d/f");
+    t.folder("d/sub");
+    t.link("sub", "d/tosub");
+    t.link("f", "d/tof");
+    t.link("gone", "d/dangling");
+    t.file("d/.hidden");
+    t.file("d/bad\xFF", "");
+    std::vector<plat::direntry> entries{{u"stale", true}};
+    plat::folderid id, linkid, subid;
+    ASSERT_TRUE(plat::readfolder(t.u("d"), entries, id));
+    std::vector<std::string> got;
+    for (const auto& e : entries) got.push_back(plat::namebytes(e.name) + (e.folder ? "/" : ""));
+    std::vector<std::string> expected;
+    for (const std::string& name : listing(t.at("d")))
+        expected.push_back(name + (name == "sub" || name == "tosub" ? "/" : ""));
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(entries.size(), 7u);
+    ASSERT_TRUE(plat::readfolder(t.u("d/tosub"), entries, linkid));
+    ASSERT_TRUE(plat::readfolder(t.u("d/sub/"), entries, subid));
+    EXPECT_TRUE(entries.empty());
+    EXPECT_EQ(linkid, subid);
+    EXPECT_FALSE(id == subid);
+    EXPECT_FALSE(plat::readfolder(t.u("d/f"), entries, id));
+    EXPECT_FALSE(plat::readfolder(t.u("d/dangling"), entries, id));
+    EXPECT_FALSE(plat::readfolder(t.u("nothing"), entries, id));
+    EXPECT_FALSE(plat::readfolder(u"", entries, id));
+    EXPECT_FALSE(plat::readfolder(t.u() + std::u16string(u"\0d", 2), entries, id));
+}
+
+TEST_F(collect, givenpaths) {
+    t.file("b.tar.gz", "x");
+    t.file("a/x.txt");
+    t.file("e");
+    t.folder("d");
+    t.file(".profile");
+    // Left over from an earlier collection: both lists start afresh.
+    s.filelist.append(fileinfo{});
+    s.showlist.append(fileinfo{});
+    const std::u16string paths = t.u("b.tar.gz") + u"\n" + t.u("a") + u"\n" + t.u("missing") + u"\n\n" + t.u("d") + u"\n" +
+                                 t.u("e") + u"\n" + t.u(".profile");
+    run(paths, false);
+    EXPECT_EQ(records(), (strings{"~/.profile F0", "~/a D0", "~/b.tar.gz F0", "~/d D0", "~/e F0"}));
+    ASSERT_EQ(s.filelist.size(), 5u);
+    const fileinfo& b = s.filelist[2];
+    EXPECT_EQ(b.path, t.u() + u"/");
+    EXPECT_EQ(b.filename, u"b.tar.gz");
+    EXPECT_EQ(b.extension, u"gz");
+    EXPECT_EQ(b.type, 1);
+    EXPECT_EQ(s.filelist[0].extension, u"");
+    EXPECT_EQ(s.filelist[1].filename, u"a");
+    EXPECT_EQ(s.filelist[1].extension, u"");
+}
+
+TEST_F(collect, emptyfieldsandlineends) {
+    t.file("a");
+    t.file("b");
+    t.file("c");
+    t.file("r\r");
+    struct fieldcase {
+        const char* what;
+        std::u16string paths;
+        strings expected;
+    };
+    const fieldcase cases[] = {
+        {"empty list", u"", {}},
+        {"only line feeds", u"\n\n", {}},
+        {"line feed at the end", t.u("a") + u"\n", {"~/a F0"}},
+        {"two line feeds in a row", t.u("a") + u"\n\n" + t.u("b"), {"~/a F0", "~/b F0"}},
+        {"carriage returns stay in the path", t.u("a") + u"\r\n" + t.u("b") + u"\r\n" + t.u("c"), {"~/c F0"}},
+        {"a name that ends in a carriage return", t.u("r") + u"\r\n" + t.u("r"), {"~/r\r F0"}},
+    };
+    for (const fieldcase& c : cases) {
+        SCOPED_TRACE(c.what);
+        s.filelist.append(fileinfo{});
+        run(c.paths, true);
+        EXPECT_EQ(records(), c.expected);
+    }
+}
+
+TEST_F(collect, walk) {
+    t.file("p/x.txt");
+    t.file("p/.hidden");
+    t.file("p/sub/y.md", "y");
+    t.file("p/sub/deeper/z");
+    t.folder("p/empty");
+    t.folder("q");
+    run(t.u("p"), true);
+    EXPECT_EQ(records(), (strings{"~/p D0", "~/p/.hidden F1", "~/p/empty D1", "~/p/sub D1", "~/p/sub/deeper D2",
+                                  "~/p/sub/deeper/z F3", "~/p/sub/y.md F2", "~/p/x.txt F1"}));
+    run(t.u("p") + u"\n" + t.u("q"), false);
+    EXPECT_EQ(records(), (strings{"~/p D0", "~/q D0"}));
+    // An empty given folder is its own record only.
+    run(t.u("q"), true);
+    EXPECT_EQ(records(), (strings{"~/q D0"}));
+}
+
+// The separator is always put between a folder and its entry, also after one the path ends with.
+TEST_F(collect, trailingseparator) {
+    t.file("p/x");
+    run(t.u("p") + u"/", true);
+    EXPECT_EQ(records(), (strings{"~/p/ D0", "~/p//x F1"}));
+    EXPECT_EQ(s.filelist[0].filename, u"");
+    EXPECT_EQ(s.filelist[1].path, t.u("p") + u"//");
+}
+
+TEST_F(collect, duplicates) {
+    t.file("d/x");
+    t.file("f");
+    run(t.u("f") + u"\n" + t.u("f"), false);
+    EXPECT_EQ(records(), (strings{"~/f F0", "~/f F0"}));
+    // Equal urls stand together in collection order: here the order of the path list.
+    run(t.u("d/x") + u"\n" + t.u("d"), true);
+    EXPECT_EQ(records(), (strings{"~/d D0", "~/d/x F0", "~/d/x F1"}));
+    run(t.u("d") + u"\n" + t.u("d/x"), true);
+    EXPECT_EQ(records(), (strings{"~/d D0", "~/d/x F1", "~/d/x F0"}));
+    // Every given folder is walked in full, also one inside another.
+    run(t.u("d") + u"\n" + t.u(""), true);
+    EXPECT_EQ(records(), (strings{"~ D0", "~/d D0", "~/d D1", "~/d/x F1", "~/d/x F2", "~/f F1"}));
+}
+
+// Urls that differ only in case compare equal and keep the walk's order: breadth-first, each
+// folder's entries in the order the file system yields them.
+TEST_F(collect, walkorderamongequalurls) {
+    for (const char* a : {"A", "a"})
+        for (const char* b : {"B", "b"}) t.file(std::string("p/") + a + "/" + b + "/f");
+    run(t.u("p"), true);
+    strings expected{"~/p D0"};
+    for (const std::string& a : listing(t.at("p"))) expected.push_back("~/p/" + a + " D1");
+    for (const std::string& a : listing(t.at("p")))
+        for (const std::string& b : listing(t.at("p/" + a))) expected.push_back("~/p/" + a + "/" + b + " D2");
+    for (const std::string& a : listing(t.at("p")))
+        for (const std::string& b : listing(t.at("p/" + a))) expected.push_back("~/p/" + a + "/" + b + "/f F3");
+    EXPECT_EQ(records(), expected);
+}
+
+// Forks a child that collects the path list (when root, as the user nobody, so that folder
+// permissions hold) and hands back its records as "url type zindex" lines.
+std::vector<std::string> collectasuser(const std::u16string& pathlist, const std::string& root) {
+    int fds[2];
+    if (pipe(fds) != 0) return {"pipe failed"};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        int code = 0;
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) code = 2;
+        // The child runs no Qt code: a host of two answers is all that collection asks.
+        struct quiethost : host {
+            bool ticked(control box) override { return box == control::subfolders; }
+            std::u16string text(control) override { return {}; }
+            void notice(std::u16string_view) override {}
+            bool question(std::u16string_view, std::u16string_view) override { return false; }
+            std::intptr_t send(unsigned int, std::uintptr_t, std::intptr_t) override { return 0; }
+        } ui;
+        session s(ui);
+        if (code == 0) collectitems(s, pathlist);
+        std::string out;
+        for (const fileinfo& f : s.filelist) {
+            std::string url = plat::namebytes(f.url);
+            if (url.compare(0, root.size(), root) == 0) url.replace(0, root.size(), "~");
+            out += url + " " + (f.type == 1 ? "F" : "D") + std::to_string(f.zindex) + "\n";
+        }
+        for (std::size_t k = 0; k < out.size();) {
+            const ssize_t n = write(fds[1], out.data() + k, out.size() - k);
+            if (n <= 0) break;
+            k += std::size_t(n);
+        }
+        _exit(code);
+    }
+    close(fds[1]);
+    std::string in;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) in.append(buffer, std::size_t(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {"child failed"};
+    std::vector<std::string> lines;
+    for (std::size_t k = 0, e; (e = in.find('\n', k)) != std::string::npos; k = e + 1) lines.push_back(in.substr(k, e - k));
+    return lines;
+}
+
+// A folder that cannot be listed keeps its record and adds no contents; the walk goes on.
+TEST_F(collect, unlistablefolder) {
+    t.file("p/open/x");
+    t.file("p/locked/secret");
+    t.file("p/later/y");
+    t.file("p/locked/inner/z");
+    ASSERT_EQ(chmod(t.at().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(t.at("p/locked").c_str(), 0), 0);
+    EXPECT_EQ(collectasuser(t.u("p"), t.at()),
+              (strings{"~/p D0", "~/p/later D1", "~/p/later/y F2", "~/p/locked D1", "~/p/open D1", "~/p/open/x F2"}));
+    // A given folder that cannot be listed is its own record only.
+    EXPECT_EQ(collectasuser(t.u("p/locked"), t.at()), (strings{"~/p/locked D0"}));
+}
+
+TEST_F(collect, deeptree) {
+    std::string deep = "p";
+    for (int k = 0; k < 300; ++k) deep += "/d";
+    t.file(deep + "/f.x");
+    run(t.u("p"), true);
+    ASSERT_EQ(s.filelist.size(), 302u);
+    // Sorted, the deeper folder follows its parent: "~/p/d" < "~/p/d/d" < ...
+    for (std::size_t i = 0; i < 301; ++i) {
+        EXPECT_EQ(s.filelist[i].zindex, std::int32_t(i));
+        EXPECT_EQ(s.filelist[i].type, 0);
+    }
+    EXPECT_EQ(rel(s.filelist[301].url), "~/" + deep + "/f.x");
+    EXPECT_EQ(s.filelist[301].zindex, 301);
+    EXPECT_EQ(s.filelist[301].extension, u"x");
+}
+
+// Names that are not valid UTF-8 are collected, and their urls give the original bytes back.
+TEST_F(collect, invalidnames) {
+    const std::string names[] = {"bad\xFF", "\xC3", "sur\xED\xA0\x80.t\xE9xt", "ok\xC3\xA9"};
+    for (const std::string& name : names) t.file("p/" + name);
+    t.folder("p/dir\x80");
+    t.file("p/dir\x80/in\xFE");
+    run(t.u("p") + u"\n" + t.u("p/bad\xFF"), true);
+    strings got = records();
+    std::sort(got.begin(), got.end());
+    strings expected{"~/p D0", "~/p/dir\x80 D1", "~/p/dir\x80/in\xFE F2", "~/p/bad\xFF F0"};
+    for (const std::string& name : names) expected.push_back("~/p/" + name + " F1");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(got, expected);
+    for (const fileinfo& f : s.filelist) {
+        struct stat st;
+        EXPECT_EQ(lstat(plat::namebytes(f.url).c_str(), &st), 0) << rel(f.url);
+    }
+    const auto valid = std::find_if(s.filelist.begin(), s.filelist.end(), [](const fileinfo& f) { return f.filename == u"oké"; });
+    EXPECT_NE(valid, s.filelist.end());
+}
+
+// Sets the soft limit of open files for one test and puts the old one back.
+class fdlimit {
+public:
+    explicit fdlimit(rlim_t soft) {
+        ok = getrlimit(RLIMIT_NOFILE, &before) == 0;
+        rlimit now = before;
+        now.rlim_cur = std::min(soft, before.rlim_max);
+        ok = ok && setrlimit(RLIMIT_NOFILE, &now) == 0;
+    }
+    ~fdlimit() { setrlimit(RLIMIT_NOFILE, &before); }
+    bool ok = false;
+
+private:
+    rlimit before{};
+};
+
+// A wide tree under a low limit of open files: every folder is entered, none is skipped.
+TEST_F(collect, widetreeunderfdlimit) {
+    const int wide = 3000;
+    t.folder("p");
+    for (int k = 0; k < wide; ++k) t.file("p/s" + std::to_string(k) + "/f");
+    const std::size_t open = listing("/proc/self/fd").size();
+    std::size_t found = 0, files = 0;
+    {
+        fdlimit limit(open + 16);
+        ASSERT_TRUE(limit.ok);
+        run(t.u("p"), true);
+        found = s.filelist.size();
+        for (const fileinfo& f : s.filelist) files += f.type == 1 && f.zindex == 2;
+    }
+    EXPECT_EQ(found, 1u + 2u * wide);
+    EXPECT_EQ(files, std::size_t(wide));
+}
+
+// Links that lead back into the tree are recorded but not entered again; a link that leads out
+// of it is entered, a dangling one is a file.
+TEST_F(collect, folderlinks) {
+    tree other;
+    other.file("o/w");
+    t.file("p/a/b/f");
+    t.link("../..", "p/a/b/up");
+    t.link(".", "p/a/self");
+    t.link(other.at("o"), "p/out");
+    t.link("nowhere", "p/dangling");
+    run(t.u("p"), true);
+    EXPECT_EQ(records(), (strings{"~/p D0", "~/p/a D1", "~/p/a/b D2", "~/p/a/b/f F3", "~/p/a/b/up D3", "~/p/a/self D2",
+                            "~/p/dangling F1", "~/p/out D1", "~/p/out/w F2"}));
+    // A link given directly is a folder and is walked. Its "up" leads above the given folder, so
+    // it is entered once, and through it only p/a, already walked, is not entered again.
+    run(t.u("p/a/self"), true);
+    EXPECT_EQ(records(), (strings{"~/p/a/self D0", "~/p/a/self/b D1", "~/p/a/self/b/f F2", "~/p/a/self/b/up D2",
+                                  "~/p/a/self/b/up/a D3", "~/p/a/self/b/up/dangling F3", "~/p/a/self/b/up/out D3",
+                                  "~/p/a/self/b/up/out/w F4", "~/p/a/self/self D1"}));
+}
+
+// The depth counts levels below the given folder, also where the given path's text recurs deeper.
+TEST_F(collect, depthwherethepathrecurs) {
+    const std::string given = t.at("a");
+    t.file("a/x" + given + "/f");
+    t.file("a/x" + given + "/a/g");
+    run(t.u("a"), true);
+    const std::size_t slashes = std::count(given.begin(), given.end(), '/');
+    for (const fileinfo& f : s.filelist) {
+        const std::string url = plat::namebytes(f.url);
+        EXPECT_EQ(std::size_t(f.zindex), std::size_t(std::count(url.begin(), url.end(), '/')) - slashes) << url;
+    }
+    EXPECT_EQ(s.filelist.size(), 2u + slashes + 3u);
+    const auto f = std::find_if(s.filelist.begin(), s.filelist.end(), [](const fileinfo& r) { return r.filename == u"g"; });
+    ASSERT_NE(f, s.filelist.end());
+    EXPECT_EQ(std::size_t(f->zindex), 3u + slashes);
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+// The item lists: copies, removal, and the case-insensitive stable sort by url.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <string>
+#include <vector>
+
+#include "items.h"
+#include "platform.h"
+
+namespace {
+
+fileinfo record(std::u16string url, std::int32_t zindex = 0) {
+    fileinfo f;
+    f.url = std::move(url);
+    f.zindex = zindex;
+    return f;
+}
+
+itemlist listof(const std::vector<std::u16string>& urls) {
+    itemlist list;
+    std::int32_t k = 0;
+    for (const auto& url : urls) list.append(record(url, k++));
+    return list;
+}
+
+// "url#k" for each record, k being its place in the list before sorting.
+std::vector<std::string> shown(const itemlist& list) {
+    std::vector<std::string> out;
+    for (const fileinfo& f : list) out.push_back(plat::toutf8(f.url) + "#" + std::to_string(f.zindex));
+    return out;
+}
+
+// Sets LC_CTYPE for one test and puts the previous one back.
+class ctypeguard {
+public:
+    explicit ctypeguard(const char* name) : before(std::setlocale(LC_CTYPE, nullptr)) { ok = std::setlocale(LC_CTYPE, name) != nullptr; }
+    ~ctypeguard() { std::setlocale(LC_CTYPE, before.c_str()); }
+    bool ok = false;
+
+private:
+    std::string before;
+};
+
+TEST(items, sortexamples) {
+    struct sortcase {
+        const char* what;
+        std::vector<std::u16string> urls;
+        std::vector<std::string> sorted;
+    };
+    const sortcase cases[] = {
+        {"a folder's contents need not follow it",
+         {u"C:\\ab.txt", u"C:\\a\\x.txt", u"C:\\a b\\y.txt", u"C:\\a b", u"C:\\a"},
+         {"C:\\a#4", "C:\\a b#3", "C:\\a b\\y.txt#2", "C:\\a\\x.txt#1", "C:\\ab.txt#0"}},
+        {"hyphen before backslash", {u"C:\\a\\x.txt", u"C:\\a-b"}, {"C:\\a-b#1", "C:\\a\\x.txt#0"}},
+        {"case only: collection order", {u"/x/B", u"/x/b", u"/X/b", u"/x/a"}, {"/x/a#3", "/x/B#0", "/x/b#1", "/X/b#2"}},
+        {"lower, not upper: underscore and backslash before letters",
+         {u"/Z", u"/_", u"/\\", u"/a"}, {"/\\#2", "/_#1", "/a#3", "/Z#0"}},
+        {"prefix first", {u"/ab", u"/a", u""}, {"#2", "/a#1", "/ab#0"}},
+        // Code units, not code points: a surrogate pair sorts before U+E000..U+FFFF.
+        {"code unit order", {u"/\xFFFD", u"/\xD83D\xDE00", u"/\xE000"}, {"/\xF0\x9F\x98\x80#1", "/\xEE\x80\x80#2", "/\xEF\xBF\xBD#0"}},
+        {"one record", {u"/only"}, {"/only#0"}},
+        {"no records", {}, {}},
+    };
+    for (const sortcase& c : cases) {
+        SCOPED_TRACE(c.what);
+        itemlist list = listof(c.urls);
+        list.sortbyurl();
+        EXPECT_EQ(shown(list), c.sorted);
+    }
+}
+
+// A record travels whole: every field moves with its url.
+TEST(items, sortmoveswholerecords) {
+    itemlist list;
+    for (int k = 0; k < 3; ++k) {
+        fileinfo f;
+        f.url = std::u16string(u"/") + char16_t(u'c' - k);
+        f.path = u"/";
+        f.type = k % 2;
+        f.filename = f.url.substr(1);
+        f.extension = u"e" + f.filename;
+        f.zindex = 10 + k;
+        f.newurl = u"/n" + f.filename;
+        f.renamed = -k;
+        list.append(f);
+    }
+    list.sortbyurl();
+    ASSERT_EQ(list.size(), 3u);
+    for (const fileinfo& f : list) {
+        const int k = u'c' - f.url[1];
+        EXPECT_EQ(f.filename, f.url.substr(1));
+        EXPECT_EQ(f.extension, u"e" + f.filename);
+        EXPECT_EQ(f.newurl, u"/n" + f.filename);
+        EXPECT_EQ(f.type, k % 2);
+        EXPECT_EQ(f.zindex, 10 + k);
+        EXPECT_EQ(f.renamed, -k);
+    }
+    EXPECT_EQ(list[0].url, u"/a");
+}
+
+// Letters outside ASCII are lowered as the user's locale lowers them.
+TEST(items, localelowering) {
+    ctypeguard ctype("C.UTF-8");
+    if (!ctype.ok) GTEST_SKIP() << "no C.UTF-8 locale here";
+    EXPECT_EQ(plat::lowerunit(u'A'), u'a');
+    EXPECT_EQ(plat::lowerunit(u'É'), u'é');
+    EXPECT_EQ(plat::lowerunit(u'Ω'), u'ω');
+    EXPECT_EQ(plat::lowerunit(u'Ж'), u'ж');
+    EXPECT_EQ(plat::lowerunit(u'Ａ'), u'ａ');
+    EXPECT_EQ(plat::lowerunit(u'文'), u'文');
+    EXPECT_EQ(plat::lowerunit(u'_'), u'_');
+    for (char16_t u : {char16_t(0xD800), char16_t(0xDBFF), char16_t(0xDC00), char16_t(0xDCC3), char16_t(0xDFFF)})
+        EXPECT_EQ(plat::lowerunit(u), u);
+    // Unlowered, "É" (U+00C9) would sort before "é" (U+00E9).
+    itemlist list = listof({u"/éa", u"/Éb", u"/e"});
+    list.sortbyurl();
+    EXPECT_EQ(shown(list), (std::vector<std::string>{"/e#2", "/éa#0", "/Éb#1"}));
+}
+
+// Under the plain "C" locale only A-Z are lowered.
+TEST(items, clocalelowersascii) {
+    ctypeguard ctype("C");
+    ASSERT_TRUE(ctype.ok);
+    EXPECT_EQ(plat::lowerunit(u'Z'), u'z');
+    EXPECT_EQ(plat::lowerunit(u'z'), u'z');
+    EXPECT_EQ(plat::lowerunit(u'@'), u'@');
+    EXPECT_EQ(plat::lowerunit(u'['), u'[');
+}
+
+TEST(items, copiesareindependent) {
+    itemlist filelist = listof({u"/a", u"/b"});
+    itemlist showlist = listof({u"/old"});
+    showlist.copyfrom(filelist);
+    ASSERT_EQ(showlist.size(), 2u);
+    showlist[0].url = u"/renamed";
+    showlist[1].renamed = 1;
+    EXPECT_EQ(filelist[0].url, u"/a");
+    EXPECT_EQ(filelist[1].renamed, 0);
+    filelist.clear();
+    filelist.append(record(u"/c"));
+    EXPECT_EQ(shown(showlist), (std::vector<std::string>{"/renamed#0", "/b#1"}));
+    showlist.copyfrom(showlist);
+    EXPECT_EQ(showlist.size(), 2u);
+    showlist.copyfrom(itemlist());
+    EXPECT_TRUE(showlist.empty());
+}
+
+TEST(items, removeandkeep) {
+    itemlist list = listof({u"/0", u"/1", u"/2"});
+    list.remove(0);
+    EXPECT_EQ(shown(list), (std::vector<std::string>{"/1#1", "/2#2"}));
+    list.remove(1);
+    EXPECT_EQ(shown(list), (std::vector<std::string>{"/1#1"}));
+    list = listof({u"/0", u"/1", u"/2", u"/3", u"/4"});
+    list.keepif([](const fileinfo& f) { return f.zindex % 2 == 0; });
+    EXPECT_EQ(shown(list), (std::vector<std::string>{"/0#0", "/2#2", "/4#4"}));
+}
+
+}  // namespace
