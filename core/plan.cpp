@@ -121,3 +121,16 @@ std::vector<std::u16string_view> planlines(std::u16string_view text) {
 bool planfits(const session& s, std::size_t linefeeds) {
     return !s.showlist.empty() && linefeeds == s.showlist.size() - 1;
 }
+
+bool readcheckedplan(session& s) {
+    const std::size_t linefeeds = readplan(s);
+    if (s.showlist.empty()) {
+        s.ui.notice(nolistnotice);
+        return false;
+    }
+    if (!planfits(s, linefeeds)) {
+        s.ui.notice(linecountnotice);
+        return false;
+    }
+    return true;
+}

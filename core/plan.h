@@ -26,6 +26,9 @@ std::size_t readplan(session& s);
 std::u16string_view planline(std::u16string_view text, std::size_t n);
 // The plan fits the list: showlist is not empty and has one record per line.
 bool planfits(const session& s, std::size_t linefeeds);
+// readplan, then the check of the commands that change items: shows the no-list notice for an empty
+// showlist or the line-count notice for a plan that does not fit; true when the plan fits.
+bool readcheckedplan(session& s);
 // The text that renderplan writes for a list: each record's url (fullpath) or filename, joined by
 // "\n", with every line feed at the end trimmed away.
 std::u16string plantextof(const itemlist& list, bool fullpath);

@@ -27,15 +27,8 @@ std::u16string replaceall(std::u16string_view text, std::u16string_view find, st
 }
 
 void batchreplace(session& s) {
-    const std::size_t linefeeds = readplan(s);
-    if (s.showlist.empty()) {
-        s.ui.notice(nolistnotice);
-        return;
-    }
-    if (!planfits(s, linefeeds)) {
-        s.ui.notice(linecountnotice);
-        return;
-    }
+    // The edits are read only once the plan has passed its checks.
+    if (!readcheckedplan(s)) return;
     const std::u16string find = s.ui.text(control::findtext);
     const std::u16string with = s.ui.text(control::replacetext);
     const bool allowed = !find.empty() && find.find_first_of(refused) == std::u16string::npos &&
