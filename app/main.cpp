@@ -1,16 +1,21 @@
-// Entry point: start-up and the main loop. (minimal window until the real one lands)
+// Entry point: start-up in its order, then the main loop until the window is closed.
 #include <QApplication>
-#include <QWidget>
 
 #include "platform.h"
+#include "qt-host.h"
+#include "session.h"
+#include "window.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // The locale of the user's environment, numbers staying "C": the sort of the items needs it.
     plat::startlocale();
-    QWidget window;
-    window.setWindowTitle("Quillory");
-    window.resize(800, 600);
+    qthost ui;
+    session s(ui);
+    mainwindow window(s, ui);
+    window.relayout();
     window.show();
     app.exec();
+    // Closing asks nothing and saves nothing: the exit code is always 0.
     return 0;
 }

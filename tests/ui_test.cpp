@@ -1,0 +1,572 @@
+// The window against real widgets and the real plan editor (offscreen): layout, splitter, editor
+// set-up, drops, browse, reset and right-clicks.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
+#include <QUrl>
+
+#include <Scintilla.h>
+
+#include "dispatch.h"
+#include "drops.h"
+#include "plan-editor.h"
+#include "plan.h"
+#include "qt-host.h"
+#include "session.h"
+#include "splitter.h"
+#include "tree.h"
+#include "window.h"
+
+namespace {
+
+// The real window, shown offscreen, with its boxes and folder chooser answered by the test.
+struct scripted {
+    qthost ui;
+    session s{ui};
+    mainwindow w{s, ui};
+    std::vector<std::u16string> notices;
+    std::vector<std::u16string> questions;  // "title|text"
+    std::deque<bool> answers;               // No when empty
+    std::u16string chosen;                  // the folder chooser's answer; empty is a cancel
+    int chooserruns = 0;
+
+    scripted() {
+        ui.noticebox = [this](std::u16string_view text) { notices.emplace_back(text); };
+        ui.questionbox = [this](std::u16string_view title, std::u16string_view text) {
+            questions.push_back(std::u16string(title) + u"|" + std::u16string(text));
+            if (answers.empty()) return false;
+            const bool yes = answers.front();
+            answers.pop_front();
+            return yes;
+        };
+        w.choosefolder = [this] {
+            ++chooserruns;
+            return chosen;
+        };
+        w.relayout();
+        w.show();
+        QApplication::processEvents();
+    }
+
+    void resizeclient(int width, int height) {
+        w.resize(width, height);
+        QApplication::processEvents();
+    }
+    int margin(int n) { return static_cast<int>(w.editor->send(SCI_GETMARGINWIDTHN, static_cast<uptr_t>(n))); }
+    std::string editortext() {
+        const auto length = w.editor->send(SCI_GETLENGTH);
+        std::string buffer(static_cast<std::size_t>(length) + 1, '\0');
+        w.editor->send(SCI_GETTEXT, buffer.size(), reinterpret_cast<sptr_t>(buffer.data()));
+        buffer.resize(static_cast<std::size_t>(length));
+        return buffer;
+    }
+    void seteditortext(const std::string& utf8) { w.editor->send(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>(utf8.c_str())); }
+    std::u16string pathboxtext() { return w.paths->toPlainText().toStdU16String(); }
+    QWidget* bar() { return w.split->childAt(w.split->position() + 3, 70); }
+};
+
+std::u16string u16(const QString& text) { return text.toStdU16String(); }
+
+QString shown(QWidget* c) {
+    if (auto* l = qobject_cast<QLabel*>(c)) return l->text();
+    if (auto* b = qobject_cast<QAbstractButton*>(c)) return b->text();
+    if (auto* g = qobject_cast<QGroupBox*>(c)) return g->title();
+    return {};
+}
+
+// The widget that a real drag over c would reach: the one under the pointer that takes drops.
+QWidget* dropwidget(QWidget* c) {
+    QWidget* t = c->childAt(c->width() / 2, c->height() / 2);
+    if (!t) t = c;
+    while (t && !t->acceptDrops() && t != c) t = t->parentWidget();
+    return t;
+}
+
+// A drag entering the target, then the drop if the drag was taken; true when both were accepted.
+bool dragdrop(QWidget* c, const QMimeData& data, bool forcedrop = false) {
+    QWidget* target = dropwidget(c);
+    const QPoint at(target->width() / 2, target->height() / 2);
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    const bool taken = enter.isAccepted();
+    if (!taken && !forcedrop) return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return taken && drop.isAccepted();
+}
+
+QMimeData* urilist(const std::string& lines) {
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("text/uri-list"), QByteArray::fromStdString(lines));
+    return data;
+}
+
+QUrl fileurl(const std::string& path) { return QUrl::fromLocalFile(QString::fromStdString(path)); }
+
+}  // namespace
+
+TEST(window, startlayoutfollowsthetable) {
+    scripted t;
+    mainwindow& w = t.w;
+    EXPECT_EQ(w.width(), 800);
+    EXPECT_EQ(w.height(), 600);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Quillory - by https://quillory.org"));
+    EXPECT_EQ(w.minimumSize(), QSize(800, 600 - w.style()->pixelMetric(QStyle::PM_TitleBarHeight)));
+    EXPECT_EQ(w.split->position(), 240);
+
+    struct row {
+        QWidget* c;
+        const char16_t* text;
+        QRect place;
+    };
+    const row rows[] = {
+        {w.left, u"", {0, 0, 240, 140}},
+        {w.prompt, u"请选择需操作文件(夹):", {5, 0, 140, 20}},
+        {w.subfolders, u"包括子文件夹", {145, 0, 95, 20}},
+        {w.paths, u"", {5, 20, 185, 20}},
+        {w.browse, u"浏览", {190, 20, 50, 20}},
+        {w.includeon, u"筛选：包括", {5, 40, 90, 20}},
+        {w.includepattern, u"", {95, 40, 145, 20}},
+        {w.excludeon, u"筛选：不包括", {5, 60, 100, 20}},
+        {w.excludepattern, u"", {105, 60, 135, 20}},
+        {w.filterfullpath, u"筛选全路径", {5, 80, 100, 20}},
+        {w.labelfullpath, u"显示全路径", {140, 80, 100, 20}},
+        {w.filter, u"运用筛选选项", {5, 100, 230, 20}},
+        {w.leftcolumn, u"待重命名文件", {5, 120, 235, 20}},
+        {w.right, u"", {247, 0, 553, 140}},
+        {w.frame, u"重命名前对文件进行批量操作", {6, 0, 435, 120}},
+        {w.replacelabel, u"批量替换：", {15, 23, 65, 17}},
+        {w.findtext, u"", {80, 20, 152, 20}},
+        {w.arrow, u" \u27a4", {232, 23, 20, 17}},
+        {w.replacetext, u"", {252, 20, 152, 20}},
+        {w.replace, u"替换", {404, 20, 30, 20}},
+        {w.deletelabel, u"批量删除包括：", {15, 43, 101, 17}},
+        {w.deletepattern, u"", {116, 40, 245, 20}},
+        {w.confirmdelete, u"确认删除", {361, 40, 74, 20}},
+        {w.skiplabel, u"批量不处理包括：", {15, 63, 121, 17}},
+        {w.skippattern, u"", {126, 60, 235, 20}},
+        {w.confirmskip, u"确认不处理", {361, 60, 74, 20}},
+        {w.planfullpath, u"显示全路径", {16, 80, 140, 20}},
+        {w.note, u"注：前处理区分字母大小写、全角半角。", {15, 100, 425, 17}},
+        {w.reset, u"重置未实施的计划", {446, 10, 100, 50}},
+        {w.rename, u"批量重命名", {446, 60, 100, 50}},
+        {w.rightcolumn, u"拟命名后的文件【可手动修改，不要删除行】", {6, 120, 545, 20}},
+        {w.split, u"", {0, 0, 800, 140}},
+        {w.editor, u"", {0, 140, 800, 460}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(QString::fromUtf16(r.text).toStdString() + " " + r.c->metaObject()->className());
+        EXPECT_EQ(r.c->geometry(), r.place);
+        EXPECT_EQ(u16(shown(r.c)), r.text);
+        EXPECT_TRUE(r.c->isVisible());
+    }
+    // The containers: the panes in the splitter, the frame's neighbours in the right pane.
+    EXPECT_EQ(w.left->parentWidget(), w.split);
+    EXPECT_EQ(w.right->parentWidget(), w.split);
+    EXPECT_EQ(w.findtext->parentWidget(), w.right);
+    EXPECT_EQ(w.editor->parentWidget(), &w);
+
+    // Labels show "&" as it is.
+    for (QLabel* l : {static_cast<QLabel*>(w.prompt), w.leftcolumn, w.replacelabel, w.arrow, w.note, w.rightcolumn})
+        EXPECT_EQ(l->textFormat(), Qt::PlainText);
+    EXPECT_EQ(w.note->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+
+    // Both full-path boxes start ticked, the other three boxes not.
+    EXPECT_TRUE(w.labelfullpath->isChecked());
+    EXPECT_TRUE(w.planfullpath->isChecked());
+    EXPECT_FALSE(w.subfolders->isChecked());
+    EXPECT_FALSE(w.includeon->isChecked());
+    EXPECT_FALSE(w.excludeon->isChecked());
+    EXPECT_FALSE(w.filterfullpath->isChecked());
+
+    const QString droptip = QString::fromUtf16(u"也可将文件(夹)拖放到下面的文本框中");
+    EXPECT_EQ(w.prompt->toolTip(), droptip);
+    EXPECT_EQ(w.paths->toolTip(), droptip);
+    EXPECT_EQ(u16(w.includepattern->toolTip()), u"输入只筛选文字或规范，支持正则表达式");
+    EXPECT_EQ(u16(w.excludepattern->toolTip()), u"输入不筛选文字或规范，支持正则表达式");
+
+    // The host reads the real boxes and edits.
+    EXPECT_TRUE(t.ui.ticked(control::planfullpath));
+    EXPECT_FALSE(t.ui.ticked(control::subfolders));
+    w.subfolders->setChecked(true);
+    EXPECT_TRUE(t.ui.ticked(control::subfolders));
+    w.deletepattern->setText(QString::fromUtf16(u"旧\\d+"));
+    EXPECT_EQ(t.ui.text(control::deletepattern), u"旧\\d+");
+    EXPECT_EQ(t.ui.text(control::skippattern), u"");
+}
+
+TEST(window, widerwindowkeepsthepanesshares) {
+    scripted t;
+    mainwindow& w = t.w;
+    t.resizeclient(1600, 700);
+    ASSERT_EQ(w.width(), 1600);
+    EXPECT_EQ(w.split->available(), 1593);
+    EXPECT_EQ(w.right->width(), 1110);
+    EXPECT_EQ(w.split->position(), 483);
+    EXPECT_EQ(t.margin(1), 453);
+    EXPECT_EQ(w.editor->geometry(), QRect(0, 140, 1600, 560));
+    // P = 483, R = 1117.
+    EXPECT_EQ(w.paths->width(), 483 - 55);
+    EXPECT_EQ(w.browse->x(), 483 - 50);
+    EXPECT_EQ(w.filter->width(), 483 - 10);
+    EXPECT_EQ(w.frame->width(), 1117 - 125);
+    EXPECT_EQ(w.findtext->width(), (1117 - 255) / 2);
+    EXPECT_EQ(w.replace->x(), 100 + 2 * ((1117 - 255) / 2));
+    EXPECT_EQ(w.confirmskip->x(), 1117 - 199);
+    EXPECT_EQ(w.reset->x(), 1117 - 114);
+    EXPECT_EQ(w.rightcolumn->width(), 1117 - 15);
+
+    // Back to the start size: the same picture as at start.
+    t.resizeclient(800, 600);
+    EXPECT_EQ(w.split->position(), 240);
+    EXPECT_EQ(w.right->width(), 553);
+    EXPECT_EQ(t.margin(1), 210);
+}
+
+TEST(window, draggingthebar) {
+    scripted t;
+    mainwindow& w = t.w;
+    QWidget* bar = t.bar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(bar, w.left);
+    EXPECT_EQ(bar->geometry(), QRect(240, 0, 7, 140));
+    EXPECT_EQ(bar->cursor().shape(), Qt::SplitHCursor);
+
+    // Real mouse events on the bar: grabbed 3 pixels into it, the pointer taken to x within it.
+    const auto drag = [&](int tox) {
+        QWidget* b = t.bar();
+        const QPointF grab(3, 70);
+        QMouseEvent press(QEvent::MouseButtonPress, grab, b->mapToGlobal(grab), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(b, &press);
+        const QPointF to(tox - b->x(), 70);
+        QMouseEvent move(QEvent::MouseMove, to, b->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(b, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, to, b->mapToGlobal(to), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(b, &release);
+    };
+
+    drag(303);  // left pane 300
+    EXPECT_EQ(w.split->position(), 300);
+    EXPECT_EQ(w.right->geometry(), QRect(307, 0, 493, 140));
+    EXPECT_EQ(t.margin(1), 270);
+    EXPECT_EQ(w.browse->x(), 250);
+    EXPECT_EQ(w.includepattern->width(), 205);
+    EXPECT_EQ(w.frame->width(), 500 - 125);
+    EXPECT_EQ(w.reset->x(), 500 - 114);
+    EXPECT_DOUBLE_EQ(w.split->ratio(), 793.0 / 493.0);
+
+    drag(-500);  // far left: stops at 240
+    EXPECT_EQ(w.split->position(), 240);
+    EXPECT_EQ(w.right->width(), 553);
+    EXPECT_EQ(t.margin(1), 210);
+
+    drag(5000);  // far right: stops where the right pane would get narrower than 420
+    EXPECT_EQ(w.split->position(), 373);
+    EXPECT_EQ(w.right->width(), 420);
+    EXPECT_EQ(t.margin(1), 343);
+    EXPECT_EQ(w.reset->x(), 427 - 114);
+}
+
+TEST(window, splitterrules) {
+    QWidget parent;
+    auto* a = new QWidget;
+    auto* b = new QWidget;
+    splitter sp(&parent, a, b);
+    sp.place(0, 0, 800, 140);
+    sp.setposition(240);
+    EXPECT_DOUBLE_EQ(sp.ratio(), 793.0 / 553.0);
+    sp.setminimums(240, 420);
+    EXPECT_EQ(sp.position(), 240);
+
+    // A position past the room is taken as one short of it; then the minimums win.
+    sp.setposition(5000);
+    EXPECT_EQ(sp.position(), 373);
+    EXPECT_EQ(b->width(), 420);
+
+    // Too narrow for both minimums: the left one has the last word.
+    sp.setposition(240);
+    sp.place(0, 0, 500, 140);
+    EXPECT_EQ(sp.position(), 240);
+    EXPECT_EQ(b->width(), 253);
+
+    // A minimised window (no width) keeps the stored ratio, and there is no dragging in it;
+    // restoring gives back the panes exactly, also where the quotient falls a hair short of a
+    // whole pixel (793 / (793 / 474.0)).
+    sp.place(0, 0, 800, 140);
+    sp.startdrag(0);
+    sp.dragto(319);
+    ASSERT_EQ(b->width(), 474);
+    const double kept = sp.ratio();
+    sp.place(0, 0, 0, 140);
+    sp.dragto(100);
+    EXPECT_EQ(sp.ratio(), kept);
+    sp.place(0, 0, 800, 140);
+    EXPECT_EQ(b->width(), 474);
+    EXPECT_EQ(sp.position(), 319);
+    sp.place(0, 0, 1600, 140);
+    sp.place(0, 0, 800, 140);
+    EXPECT_EQ(b->width(), 474);
+    EXPECT_EQ(sp.ratio(), kept);
+}
+
+TEST(window, editorsetup) {
+    scripted t;
+    planeditor* e = t.w.editor;
+    struct row {
+        unsigned int message;
+        uptr_t wparam;
+        sptr_t expected;
+    };
+    const row rows[] = {
+        {SCI_GETCODEPAGE, 0, SC_CP_UTF8},
+        {SCI_STYLEGETSIZE, STYLE_DEFAULT, 9},
+        {SCI_GETMARGINTYPEN, 0, SC_MARGIN_NUMBER},
+        {SCI_GETMARGINTYPEN, 1, SC_MARGIN_TEXT},
+        {SCI_GETMARGINTYPEN, 2, SC_MARGIN_SYMBOL},
+        {SCI_GETMARGINWIDTHN, 0, 30},
+        {SCI_GETMARGINWIDTHN, 1, 210},
+        {SCI_GETMARGINWIDTHN, 2, 5},
+        {SCI_GETMARGINMASKN, 1, static_cast<std::int32_t>(SC_MASK_FOLDERS)},
+        {SCI_GETMARGINMASKN, 2, static_cast<std::int32_t>(SC_MASK_FOLDERS)},
+        {SCI_GETMARGINSENSITIVEN, 0, 0},
+        {SCI_GETMARGINSENSITIVEN, 1, 1},
+        {SCI_GETMARGINSENSITIVEN, 2, 0},
+        {SCI_STYLEGETBACK, STYLE_LINENUMBER, 172 | (212 << 8) | (204 << 16)},
+        {SCI_STYLEGETBACK, STYLE_DEFAULT, 255 | (255 << 8) | (235 << 16)},
+        {SCI_STYLEGETBACK, 1, 228 | (255 << 8) | (255 << 16)},
+        {SCI_GETLENGTH, 0, 0},
+        {SCI_GETLINECOUNT, 0, 1},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.message);
+        EXPECT_EQ(e->send(r.message, r.wparam), r.expected);
+    }
+    char font[64] = {};
+    e->send(SCI_STYLEGETFONT, STYLE_DEFAULT, reinterpret_cast<sptr_t>(font));
+    EXPECT_STREQ(font, "\xe5\xae\x8b\xe4\xbd\x93");
+    EXPECT_EQ(e->frameShadow(), QFrame::Sunken);
+}
+
+TEST(window, droppedfilelist) {
+    struct row {
+        std::string urilist;
+        std::string expected;  // bytes of the paths, joined by "\n"
+    };
+    const row rows[] = {
+        {"file:///a/b\r\n", "/a/b"},
+        {"file:///z\r\nfile:///a%20b/c\r\nfile:///m\r\n", "/z\n/a b/c\n/m"},
+        {"file:///%E6%96%87%E4%BB%B6\r\n", "/\xe6\x96\x87\xe4\xbb\xb6"},
+        {"file:///bad%FFname\r\n", "/bad\xffname"},
+        {"file:///100%25\r\n", "/100%"},
+        {"http://example.org/x\r\nfile:///kept\r\n", "/kept"},
+        {"file://localhost/here\r\n", "/here"},
+        {"file://elsewhere/share/x\r\n", ""},
+        {"file:///folder/\r\n", "/folder/"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.urilist);
+        std::unique_ptr<QMimeData> data(urilist(r.urilist));
+        EXPECT_EQ(droppedfiles(data.get()), plat::namefrombytes(r.expected));
+        EXPECT_EQ(carriesfiles(data.get()), !r.expected.empty());
+    }
+    QMimeData text;
+    text.setText(QStringLiteral("/a/b"));
+    EXPECT_FALSE(carriesfiles(&text));
+    EXPECT_EQ(droppedfiles(&text), u"");
+}
+
+TEST(window, dropsoneachtargetcollect) {
+    tree root;
+    root.file("a.txt");
+    root.folder("b");
+    root.file("b/inner.txt");
+    root.file("bad\xff.txt");
+
+    for (const int target : {0, 1, 2}) {
+        scripted t;
+        QWidget* const targets[] = {t.w.editor, t.w.prompt, t.w.paths};
+        SCOPED_TRACE(target);
+        // In the source's order, not sorted; the invalid name comes as the shell sends it.
+        std::unique_ptr<QMimeData> data(urilist(fileurl(root.at("b")).toEncoded().toStdString() + "\r\n" +
+                                                fileurl(root.at("a.txt")).toEncoded().toStdString() + "\r\n" + "file://" +
+                                                QByteArray::fromStdString(root.at("bad\xff.txt")).toPercentEncoding("/").toStdString() +
+                                                "\r\n"));
+        ASSERT_TRUE(dragdrop(targets[target], *data));
+        const std::u16string list = root.u("b") + u"\n" + root.u("a.txt") + u"\n" + root.u("bad\xff.txt");
+        EXPECT_EQ(t.w.lastpaths, list);
+        EXPECT_EQ(t.pathboxtext(), list);
+        EXPECT_EQ(t.w.paths->document()->blockCount(), 3);
+        // Collection got the three paths: every one is an item, and the plan shows them.
+        ASSERT_EQ(t.s.filelist.size(), 3u);
+        std::vector<std::u16string> urls;
+        for (const fileinfo& f : t.s.showlist) urls.push_back(f.url);
+        EXPECT_NE(std::find(urls.begin(), urls.end(), root.u("bad\xff.txt")), urls.end());
+        EXPECT_NE(std::find(urls.begin(), urls.end(), root.u("b")), urls.end());
+        EXPECT_EQ(t.editortext(), plat::namebytes(plantextof(t.s.showlist, true)));
+        EXPECT_EQ(t.w.editor->send(SCI_GETLINECOUNT), 3);
+        EXPECT_TRUE(t.notices.empty());
+    }
+}
+
+TEST(window, textdropsarerefused) {
+    scripted t;
+    t.seteditortext("plan line");
+    t.w.lastpaths = u"/kept";
+    QMimeData text;
+    text.setText(QStringLiteral("/some/path"));
+    QMimeData web;
+    web.setUrls({QUrl(QStringLiteral("https://example.org/a"))});
+    for (QWidget* c : std::initializer_list<QWidget*>{t.w.editor, t.w.prompt, t.w.paths}) {
+        SCOPED_TRACE(c->metaObject()->className());
+        for (const QMimeData* data : {&text, &web}) {
+            // Even a drop delivered after a refused drag changes nothing.
+            EXPECT_FALSE(dragdrop(c, *data, true));
+        }
+    }
+    EXPECT_EQ(t.editortext(), "plan line");
+    EXPECT_EQ(t.pathboxtext(), u"");
+    EXPECT_EQ(t.w.lastpaths, u"/kept");
+    EXPECT_TRUE(t.notices.empty());
+
+    // The editor's own selection dragged within the plan is refused as well.
+    t.w.editor->send(SCI_SETSEL, 0, 4);
+    QMimeData selected;
+    selected.setText(QStringLiteral("plan"));
+    EXPECT_FALSE(dragdrop(t.w.editor, selected, true));
+    EXPECT_EQ(t.editortext(), "plan line");
+}
+
+TEST(window, stripfolder) {
+    const std::pair<std::u16string, std::u16string> rows[] = {
+        {u"/a/b/", u"/a/b"}, {u"/a/b///", u"/a/b"}, {u"/a/b", u"/a/b"}, {u"/", u"/"},
+        {u"///", u"/"},      {u"", u""},            {u"/a\\", u"/a\\"}, {u"//server/share/", u"//server/share"},
+    };
+    for (const auto& [given, expected] : rows) EXPECT_EQ(stripfolder(given), expected) << QString::fromStdU16String(given).toStdString();
+}
+
+TEST(window, browse) {
+    tree root;
+    root.file("one.txt");
+    root.file("two.txt");
+    scripted t;
+    t.seteditortext("edited");
+
+    // Cancelled: nothing changes and nothing is shown.
+    t.w.browse->click();
+    EXPECT_EQ(t.chooserruns, 1);
+    EXPECT_EQ(t.w.lastpaths, u"");
+    EXPECT_EQ(t.pathboxtext(), u"");
+    EXPECT_EQ(t.editortext(), "edited");
+    EXPECT_TRUE(t.s.filelist.empty());
+    EXPECT_TRUE(t.notices.empty());
+
+    // A chosen folder comes with a trailing "/": collection gets the folder without it.
+    t.w.subfolders->setChecked(true);
+    t.chosen = root.u() + u"/";
+    t.w.browse->click();
+    EXPECT_EQ(t.w.lastpaths, root.u());
+    EXPECT_EQ(t.pathboxtext(), root.u());
+    ASSERT_EQ(t.s.showlist.size(), 3u);
+    EXPECT_EQ(t.editortext(), plat::namebytes(plantextof(t.s.showlist, true)));
+
+    // A cancel after that leaves the taken folder in place.
+    t.chosen.clear();
+    t.w.browse->click();
+    EXPECT_EQ(t.w.lastpaths, root.u());
+    EXPECT_EQ(t.s.showlist.size(), 3u);
+}
+
+TEST(window, resetasksfirst) {
+    tree root;
+    root.file("x.txt");
+    scripted t;
+    std::unique_ptr<QMimeData> data(new QMimeData);
+    data->setUrls({fileurl(root.at("x.txt"))});
+    ASSERT_TRUE(dragdrop(t.w.prompt, *data));
+    const std::string rendered = t.editortext();
+    ASSERT_EQ(rendered, root.at("x.txt"));
+    t.seteditortext("hand edit");
+
+    t.answers = {false};
+    t.w.reset->click();
+    ASSERT_EQ(t.questions.size(), 1u);
+    EXPECT_EQ(t.questions[0], u"提示|您确定要重置各项未实施的操作吗？");
+    EXPECT_EQ(t.editortext(), "hand edit");
+
+    t.answers = {true};
+    t.w.reset->click();
+    EXPECT_EQ(t.questions.size(), 2u);
+    EXPECT_EQ(t.editortext(), rendered);
+    EXPECT_EQ(t.w.editor->send(SCI_MARGINGETSTYLE, 0), 1);
+}
+
+TEST(window, buttonsreachthecommandtable) {
+    scripted t;
+    // Before anything is collected: the filter shows its notice, the rename asks first (No).
+    t.w.filter->click();
+    const std::size_t notices = t.notices.size();
+    EXPECT_GE(notices, 1u);
+    t.w.rename->click();
+    ASSERT_EQ(t.questions.size(), 1u);
+    EXPECT_EQ(t.questions[0].substr(0, 3), u"提示|");
+    // Ticking a box or typing does nothing at once.
+    t.w.subfolders->click();
+    t.w.findtext->setText(QStringLiteral("x"));
+    EXPECT_EQ(t.notices.size(), notices);
+    EXPECT_EQ(t.questions.size(), 1u);
+}
+
+TEST(window, rightclickopensnomenu) {
+    scripted t;
+    t.seteditortext("first line\nsecond line");
+    t.w.editor->send(SCI_GOTOPOS, 0);
+    QWidget* view = t.w.editor->viewport();
+    const QPoint at(300, 30);  // in the text of the second line
+
+    // Any menu that opens is closed again at once, and counted.
+    bool menu = false;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            menu = true;
+            popup->close();
+        }
+    });
+    QMouseEvent press(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, view->mapToGlobal(at), Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &release);
+    QContextMenuEvent context(QContextMenuEvent::Mouse, at, view->mapToGlobal(at));
+    QApplication::sendEvent(view, &context);
+    QApplication::processEvents();
+
+    EXPECT_FALSE(menu);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(t.w.editor->send(SCI_GETCURRENTPOS), 0);  // the caret did not follow the click
+    EXPECT_TRUE(t.notices.empty());
+    EXPECT_TRUE(t.questions.empty());
+}
+
+TEST(window, closingasksnothing) {
+    scripted t;
+    t.seteditortext("unapplied plan");
+    EXPECT_TRUE(t.w.close());
+    EXPECT_FALSE(t.w.isVisible());
+    EXPECT_TRUE(t.questions.empty());
+    EXPECT_TRUE(t.notices.empty());
+}

@@ -1,0 +1,65 @@
+// dispatchevent: browse, drop, take paths and reset, and the command buttons.
+#include "dispatch.h"
+
+#include "collect.h"
+#include "commands.h"
+#include "drops.h"
+#include "plan.h"
+#include "platform.h"
+#include "window.h"
+
+namespace {
+void takepaths(mainwindow& w, std::u16string list) {
+    w.lastpaths = std::move(list);
+    w.paths->setPlainText(QString::fromStdU16String(w.lastpaths));
+    collectitems(w.s, w.lastpaths);
+    renderplan(w.s);
+}
+
+void browsefolder(mainwindow& w) {
+    if (!w.choosefolder) return;
+    std::u16string folder = stripfolder(w.choosefolder());
+    if (folder.empty()) return;
+    takepaths(w, std::move(folder));
+}
+
+void resetplan(mainwindow& w) {
+    if (w.s.ui.question(u"提示", u"您确定要重置各项未实施的操作吗？")) renderplan(w.s);
+}
+
+void oncontrol(mainwindow& w, origin from) {
+    switch (from) {
+    case origin::browse: browsefolder(w); break;
+    case origin::reset: resetplan(w); break;
+    case origin::filter: runcommand(w.s, button::filter); break;
+    case origin::replace: runcommand(w.s, button::replace); break;
+    case origin::confirmdelete: runcommand(w.s, button::confirmdelete); break;
+    case origin::confirmskip: runcommand(w.s, button::confirmskip); break;
+    case origin::rename: runcommand(w.s, button::rename); break;
+    default: break;  // check boxes, edits, a right-click in the plan editor: nothing at once
+    }
+}
+}  // namespace
+
+std::u16string stripfolder(std::u16string path) {
+    // Only the trailing separators go: the root "/" would otherwise become empty, and a path that
+    // begins with separators (absolute, or a network share) must keep them.
+    while (path.size() > 1 && plat::isseparator(path.back())) path.pop_back();
+    return path;
+}
+
+void dispatchevent(mainwindow& w, const uievent& e) {
+    switch (e.kind) {
+    case eventkind::control:
+        oncontrol(w, e.from);
+        break;
+    case eventkind::drop:
+        // Any of the three targets gives the same result; an empty list changes nothing.
+        if (!e.files.empty()) takepaths(w, e.files);
+        break;
+    case eventkind::menu:
+    case eventkind::close:
+    case eventkind::other:
+        break;
+    }
+}

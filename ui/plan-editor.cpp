@@ -1,0 +1,72 @@
+// The plan editor's set-up and the events it takes away from Scintilla: right-clicks and drops.
+#include "plan-editor.h"
+
+#include <QContextMenuEvent>
+#include <QFrame>
+#include <QMouseEvent>
+
+#include "drops.h"
+
+namespace {
+// Scintilla colours: red in the low byte, then green, then blue.
+constexpr sptr_t rgb(int r, int g, int b) { return r | (g << 8) | (b << 16); }
+
+constexpr char fontname[] = "\xe5\xae\x8b\xe4\xbd\x93";  // "宋体" as UTF-8
+constexpr int labelmargin = 1;
+constexpr int numberwidth = 30;
+}  // namespace
+
+planeditor::planeditor(QWidget* parent) : ScintillaEditBase(parent) {
+    send(SCI_SETCODEPAGE, SC_CP_UTF8);
+    // A sunken border, as the other edit boxes have.
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+}
+
+void planeditor::configure() {
+    send(SCI_STYLESETFONT, STYLE_DEFAULT, reinterpret_cast<sptr_t>(fontname));
+    send(SCI_STYLESETSIZE, STYLE_DEFAULT, 9);
+    send(SCI_SETMARGINTYPEN, 0, SC_MARGIN_NUMBER);
+    send(SCI_SETMARGINWIDTHN, 0, numberwidth);
+    send(SCI_SETMARGINTYPEN, labelmargin, SC_MARGIN_TEXT);
+    send(SCI_SETMARGINWIDTHN, labelmargin, 250);
+    send(SCI_SETMARGINMASKN, labelmargin, static_cast<sptr_t>(SC_MASK_FOLDERS));
+    send(SCI_SETMARGINTYPEN, 2, SC_MARGIN_SYMBOL);
+    send(SCI_SETMARGINWIDTHN, 2, 5);
+    send(SCI_SETMARGINMASKN, 2, static_cast<sptr_t>(SC_MASK_FOLDERS));
+    send(SCI_STYLESETBACK, STYLE_LINENUMBER, rgb(172, 212, 204));
+    send(SCI_SETFOLDMARGINCOLOUR, 1, rgb(200, 255, 255));
+    send(SCI_STYLESETBACK, STYLE_DEFAULT, rgb(255, 255, 235));
+    send(SCI_STYLESETBACK, 1, rgb(228, 255, 255));
+    send(SCI_SETMARGINSENSITIVEN, labelmargin, 1);
+}
+
+void planeditor::followsplitter(int position) {
+    send(SCI_SETMARGINWIDTHN, labelmargin, position - numberwidth);
+}
+
+// Right-clicks are taken before Scintilla sees them: no menu, no caret move. (A double click
+// reaches mousePressEvent too.)
+void planeditor::contextMenuEvent(QContextMenuEvent* event) { event->accept(); }
+
+void planeditor::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        if (onrightclick) onrightclick();
+        return;
+    }
+    ScintillaEditBase::mousePressEvent(event);
+}
+
+void planeditor::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
+    ScintillaEditBase::mouseReleaseEvent(event);
+}
+
+// Scintilla would take dropped text, including its own selection dragged within the plan; only
+// file lists are taken here, and they are never inserted into the text.
+void planeditor::dragEnterEvent(QDragEnterEvent* event) { judgedrag(event); }
+void planeditor::dragMoveEvent(QDragMoveEvent* event) { judgedrag(event); }
+void planeditor::dropEvent(QDropEvent* event) { takedrop(event, ondrop); }

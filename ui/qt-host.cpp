@@ -1,0 +1,61 @@
+// The Qt host: the core's check boxes, edits, boxes and editor messages on the real widgets.
+#include "qt-host.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMessageBox>
+
+#include <ScintillaEditBase.h>
+
+namespace {
+constexpr char16_t noticetitle[] = u"提示";
+
+// The program's texts break lines with "\r\n"; the box shows them as plain text lines.
+QString boxtext(std::u16string_view text) {
+    QString shown = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return shown;
+}
+
+QString title(std::u16string_view text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
+
+std::size_t slot(control c) { return static_cast<std::size_t>(c); }
+}  // namespace
+
+qthost::qthost() {
+    noticebox = [this](std::u16string_view text) {
+        QMessageBox box(QMessageBox::NoIcon, title(noticetitle), boxtext(text), QMessageBox::Ok, owner);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    };
+    questionbox = [this](std::u16string_view heading, std::u16string_view text) {
+        QMessageBox box(QMessageBox::NoIcon, title(heading), boxtext(text), QMessageBox::Yes | QMessageBox::No, owner);
+        box.setTextFormat(Qt::PlainText);
+        return box.exec() == QMessageBox::Yes;
+    };
+}
+
+void qthost::bind(control c, QCheckBox* box) { boxes[slot(c)] = box; }
+void qthost::bind(control c, QLineEdit* edit) { edits[slot(c)] = edit; }
+
+bool qthost::ticked(control box) {
+    const QCheckBox* b = boxes[slot(box)];
+    return b && b->checkState() == Qt::Checked;
+}
+
+std::u16string qthost::text(control edit) {
+    const QLineEdit* e = edits[slot(edit)];
+    return e ? e->text().toStdU16String() : std::u16string();
+}
+
+void qthost::notice(std::u16string_view text) {
+    if (noticebox) noticebox(text);
+}
+
+bool qthost::question(std::u16string_view heading, std::u16string_view text) {
+    return questionbox && questionbox(heading, text);
+}
+
+std::intptr_t qthost::send(unsigned int message, std::uintptr_t wparam, std::intptr_t lparam) {
+    return editor ? editor->send(message, wparam, lparam) : 0;
+}

@@ -1,0 +1,219 @@
+// The main window: building the controls at their places, and relayout on every size change.
+#include "window.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+
+#include "dispatch.h"
+#include "drops.h"
+#include "plan-editor.h"
+#include "platform.h"
+#include "qt-host.h"
+#include "splitter.h"
+
+namespace {
+constexpr int clientwidth = 800;
+constexpr int clientheight = 600;
+constexpr int band = 140;  // the splitter's height; the plan editor fills the window below it
+
+QString qs(const char16_t* text) { return QString::fromUtf16(text); }
+
+template <typename widget>
+widget* made(widget* w, int x, int y, int width, int height) {
+    w->setGeometry(x, y, width, height);
+    return w;
+}
+
+QLabel* label(const char16_t* text, QWidget* parent, int x, int y, int width, int height) {
+    // Plain text: "&" is shown as it is, never taken as an access key.
+    auto* l = new QLabel(parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setText(qs(text));
+    return made(l, x, y, width, height);
+}
+
+QCheckBox* checkbox(const char16_t* text, QWidget* parent, int x, int y, int width, int height) {
+    return made(new QCheckBox(qs(text), parent), x, y, width, height);
+}
+
+QPushButton* button(const char16_t* text, QWidget* parent, int x, int y, int width, int height) {
+    return made(new QPushButton(qs(text), parent), x, y, width, height);
+}
+
+QLineEdit* edit(QWidget* parent, int x, int y, int width, int height) { return made(new QLineEdit(parent), x, y, width, height); }
+
+void setx(QWidget* w, int x) { w->move(x, w->y()); }
+void setwidth(QWidget* w, int width) { w->resize(width, w->height()); }
+int rightedge(const QWidget* w) { return w->x() + w->width(); }
+
+// The folder chooser's answer as the program's text; names go through their bytes as drops do.
+std::u16string choosefrom(QWidget* owner) {
+    const QString chosen = QFileDialog::getExistingDirectory(owner, qs(u"请选择需要重命名的文件夹："), QString());
+    const QByteArray bytes = QFile::encodeName(chosen);
+    return plat::namefrombytes(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+}  // namespace
+
+mainwindow::mainwindow(session& s, qthost& ui) : s(s), ui(ui) {
+    setWindowTitle(QStringLiteral("Quillory - by https://quillory.org"));
+    resize(clientwidth, clientheight);
+    // The outer minimum is 800 + 2 frames by 600 + 2 frames, the caption not counted: for the
+    // client area that is 800 wide and 600 less the caption's height.
+    setMinimumSize(clientwidth, clientheight - style()->pixelMetric(QStyle::PM_TitleBarHeight));
+    // Centred on the primary screen; the frame is not known before the window is shown, so the
+    // client size stands for the outer size.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        move(area.x() + (area.width() - std::min(area.width(), clientwidth)) / 2,
+             area.y() + (area.height() - std::min(area.height(), clientheight)) / 2);
+    }
+    // Tooltips show also while the window is not active.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
+
+    const QString droptip = qs(u"也可将文件(夹)拖放到下面的文本框中");
+    left = made(new QWidget(this), 0, 0, 305, band);
+    prompt = made(new droplabel(qs(u"请选择需操作文件(夹):"), left), 5, 0, 140, 20);
+    prompt->setToolTip(droptip);
+    subfolders = checkbox(u"包括子文件夹", left, 145, 0, 95, 20);
+    paths = made(new pathbox(left), 5, 20, 185, 20);
+    paths->setToolTip(droptip);
+    browse = button(u"浏览", left, 190, 20, 50, 20);
+    includeon = checkbox(u"筛选：包括", left, 5, 40, 90, 20);
+    includepattern = edit(left, 95, 40, 145, 20);
+    includepattern->setToolTip(qs(u"输入只筛选文字或规范，支持正则表达式"));
+    excludeon = checkbox(u"筛选：不包括", left, 5, 60, 100, 20);
+    excludepattern = edit(left, 105, 60, 135, 20);
+    excludepattern->setToolTip(qs(u"输入不筛选文字或规范，支持正则表达式"));
+    filterfullpath = checkbox(u"筛选全路径", left, 5, 80, 100, 20);
+    labelfullpath = checkbox(u"显示全路径", left, 140, 80, 100, 20);
+    labelfullpath->setChecked(true);
+    filter = button(u"运用筛选选项", left, 5, 100, 225, 20);
+    leftcolumn = label(u"待重命名文件", left, 5, 120, 235, 20);
+
+    right = made(new QWidget(this), 314, 0, 486, band);
+    frame = made(new QGroupBox(qs(u"重命名前对文件进行批量操作"), right), 6, 0, 300, 120);
+    replacelabel = label(u"批量替换：", right, 15, 23, 65, 17);
+    findtext = edit(right, 80, 20, 85, 20);
+    arrow = label(u" \u27a4", right, 165, 23, 20, 17);
+    replacetext = edit(right, 185, 20, 85, 20);
+    replace = button(u"替换", right, 270, 20, 30, 20);
+    deletelabel = label(u"批量删除包括：", right, 15, 43, 101, 17);
+    deletepattern = edit(right, 116, 40, 109, 20);
+    confirmdelete = button(u"确认删除", right, 226, 40, 74, 20);
+    skiplabel = label(u"批量不处理包括：", right, 15, 63, 121, 17);
+    skippattern = edit(right, 126, 60, 99, 20);
+    confirmskip = button(u"确认不处理", right, 226, 60, 74, 20);
+    planfullpath = checkbox(u"显示全路径", right, 16, 80, 140, 20);
+    planfullpath->setChecked(true);
+    note = label(u"注：前处理区分字母大小写、全角半角。", right, 15, 100, 281, 17);
+    QPalette red = note->palette();
+    red.setColor(QPalette::WindowText, QColor(255, 0, 0));
+    note->setPalette(red);
+    reset = button(u"重置未实施的计划", right, 310, 10, 100, 50);
+    rename = button(u"批量重命名", right, 310, 60, 100, 50);
+    rightcolumn = label(u"拟命名后的文件【可手动修改，不要删除行】", right, 6, 120, 410, 20);
+
+    split = new splitter(this, left, right);
+    split->place(0, 0, clientwidth, band);
+    split->setposition(240);
+
+    editor = made(new planeditor(this), 0, band, clientwidth, clientheight - band);
+    editor->configure();
+
+    split->setminimums(240, 420);
+
+    // Drops go through dispatchevent like every other action.
+    const auto dropper = [this](origin target) {
+        return [this, target](std::u16string files) { dispatchevent(*this, {eventkind::drop, target, std::move(files)}); };
+    };
+    editor->ondrop = dropper(origin::editor);
+    prompt->ondrop = dropper(origin::prompt);
+    prompt->setAcceptDrops(true);
+    paths->ondrop = dropper(origin::pathbox);
+    paths->setAcceptDrops(true);
+    editor->onrightclick = [this] { dispatchevent(*this, {eventkind::control, origin::editor, {}}); };
+
+    const auto wire = [this](QPushButton* b, origin from) {
+        connect(b, &QPushButton::clicked, this, [this, from] { dispatchevent(*this, {eventkind::control, from, {}}); });
+    };
+    wire(browse, origin::browse);
+    wire(reset, origin::reset);
+    wire(filter, origin::filter);
+    wire(replace, origin::replace);
+    wire(confirmdelete, origin::confirmdelete);
+    wire(confirmskip, origin::confirmskip);
+    wire(rename, origin::rename);
+    choosefolder = [this] { return choosefrom(this); };
+
+    ui.owner = this;
+    ui.editor = editor;
+    const std::pair<control, QCheckBox*> boxes[] = {
+        {control::subfolders, subfolders},         {control::includeon, includeon},
+        {control::excludeon, excludeon},           {control::filterfullpath, filterfullpath},
+        {control::labelfullpath, labelfullpath},   {control::planfullpath, planfullpath},
+    };
+    for (const auto& [c, box] : boxes) ui.bind(c, box);
+    const std::pair<control, QLineEdit*> edits[] = {
+        {control::includepattern, includepattern}, {control::excludepattern, excludepattern},
+        {control::findtext, findtext},             {control::replacetext, replacetext},
+        {control::deletepattern, deletepattern},   {control::skippattern, skippattern},
+    };
+    for (const auto& [c, line] : edits) ui.bind(c, line);
+
+    // A pane changes size when the bar is dragged or the splitter is resized: relayout then too.
+    left->installEventFilter(this);
+    right->installEventFilter(this);
+    built = true;
+}
+
+void mainwindow::relayout() {
+    if (!built) return;
+    const int W = width();
+    const int H = height();
+    split->place(0, 0, W, band);
+    const int P = split->position();
+    const int R = W - P;
+    setwidth(paths, P - paths->x() - browse->width());
+    setx(browse, rightedge(paths));
+    setwidth(includepattern, P - includepattern->x());
+    setwidth(excludepattern, P - excludepattern->x());
+    setwidth(filter, P - filter->x() - 5);
+    setwidth(leftcolumn, P - 5);
+    editor->setGeometry(0, band, W, H - band);
+    setwidth(frame, R - reset->width() - 25);
+    setwidth(findtext, (frame->width() - replace->width() - findtext->x() - 20) / 2);
+    setx(arrow, rightedge(findtext));
+    replacetext->setGeometry(rightedge(arrow), replacetext->y(), findtext->width(), replacetext->height());
+    setwidth(deletepattern, frame->width() - confirmdelete->width() - deletepattern->x());
+    setx(confirmdelete, rightedge(deletepattern));
+    setwidth(skippattern, frame->width() - confirmskip->width() - skippattern->x());
+    setx(confirmskip, rightedge(skippattern));
+    setwidth(note, frame->width() - 10);
+    setx(replace, rightedge(replacetext));
+    setx(reset, rightedge(frame) + 5);
+    setx(rename, rightedge(frame) + 5);
+    setwidth(rightcolumn, R - 15);
+    editor->followsplitter(P);
+}
+
+void mainwindow::resizeEvent(QResizeEvent*) { relayout(); }
+
+bool mainwindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && (watched == left || watched == right)) relayout();
+    return QWidget::eventFilter(watched, event);
+}
+
+void mainwindow::closeEvent(QCloseEvent* event) {
+    // Closing asks nothing and saves nothing.
+    dispatchevent(*this, {eventkind::close, origin::none, {}});
+    event->accept();
+}
