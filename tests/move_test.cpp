@@ -1,0 +1,233 @@
+// Moves, directory creation and path queries of the POSIX platform layer, on real folders.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+#include "disk.h"
+#include "platform.h"
+#include "tree.h"
+
+namespace {
+
+std::set<std::string> entries(std::initializer_list<std::string> list) { return std::set<std::string>(list); }
+
+}  // namespace
+
+TEST(querypath, tellsnothingfolderorsize) {
+    tree t;
+    t.file("f.txt", "12345");
+    t.file("empty");
+    t.folder("d");
+    t.link("d", "todir");
+    t.link("f.txt", "tofile");
+    t.link("nowhere", "dangling");
+    const struct {
+        const char* rel;
+        std::int64_t expected;
+    } rows[] = {
+        {"f.txt", 5}, {"empty", 0}, {"d", -2}, {"todir", -2}, {"tofile", 5}, {"missing", -1}, {"d/missing", -1},
+    };
+    for (const auto& r : rows) EXPECT_EQ(plat::querypath(t.u(r.rel)), r.expected) << r.rel;
+    // A dangling link still occupies its name.
+    EXPECT_NE(plat::querypath(t.u("dangling")), -1);
+    // A NUL would cut the path short and name the folder above.
+    EXPECT_EQ(plat::querypath(t.u("d") + std::u16string(1, u'\0') + u"x"), -1);
+    EXPECT_EQ(plat::querypath(u""), -1);
+}
+
+TEST(makedir, createsthelastlevelonly) {
+    tree t;
+    EXPECT_TRUE(plat::makedir(t.u("a")));
+    EXPECT_EQ(plat::querypath(t.u("a")), -2);
+    EXPECT_FALSE(plat::makedir(t.u("a")));
+    EXPECT_FALSE(plat::makedir(t.u("x/y")));
+    EXPECT_EQ(plat::querypath(t.u("x")), -1);
+    t.file("f");
+    EXPECT_FALSE(plat::makedir(t.u("f")));
+}
+
+TEST(exepath, isthetestprogram) {
+    const std::u16string p = plat::exepath();
+    ASSERT_FALSE(p.empty());
+    EXPECT_EQ(p.front(), u'/');
+    EXPECT_EQ(plat::namepart(p), u"quillory_tests");
+    EXPECT_NE(plat::querypath(p), -1);
+}
+
+TEST(movepath, renamesandmovesontheonefilesystem) {
+    tree t;
+    t.file("a", "A");
+    t.file("d/x", "X");
+    t.folder("e");
+    t.file("bad\xff", "B");
+    EXPECT_TRUE(plat::movepath(t.u("a"), t.u("b")));
+    EXPECT_TRUE(plat::movepath(t.u("d"), t.u("e/d2")));
+    // Names that are not valid UTF-8 are reached and given exactly.
+    EXPECT_TRUE(plat::movepath(t.u("bad\xff"), t.u("also\xfe")));
+    EXPECT_EQ(picture(t.at()), entries({"b=A", "e/", "e/d2/", "e/d2/x=X", "also\xfe=B"}));
+}
+
+TEST(movepath, neverreplacesandfailsleavingallasitwas) {
+    tree t;
+    t.file("a", "A");
+    t.file("b", "B");
+    t.folder("empty");
+    t.file("full/x", "X");
+    t.folder("d");
+    t.link("nowhere", "dangling");
+    const std::set<std::string> before = picture(t.at());
+    const struct {
+        const char* from;
+        const char* to;
+    } rows[] = {
+        {"a", "b"},            // a file
+        {"a", "empty"},        // an empty folder, which a plain rename of a folder would replace
+        {"d", "empty"},
+        {"d", "full"},
+        {"a", "dangling"},     // a link, even one that leads nowhere
+        {"d", "d/inside"},     // a folder into itself
+        {"missing", "c"},      // a source that is not there
+        {"a", "nofolder/a"},   // a target folder that is not there
+        {"a", "a"},            // onto itself
+        {"a", ""},
+    };
+    for (const auto& r : rows) EXPECT_FALSE(plat::movepath(t.u(r.from), t.u(r.to))) << r.from << " -> " << r.to;
+    EXPECT_FALSE(plat::movepath(t.u("a"), t.u(std::string(256, 'n'))));
+    EXPECT_FALSE(plat::movepath(u"", t.u("c")));
+    EXPECT_FALSE(plat::movepath(t.u("a"), t.u("c") + std::u16string(1, u'\0') + u"x"));
+    EXPECT_EQ(picture(t.at()), before);
+}
+
+// Two hard links are one file under two names, as a case-insensitive mount shows one file under
+// two spellings; but here both names are real entries, and neither may replace the other.
+TEST(movepath, refusesahardlinkofthesource) {
+    tree t;
+    t.file("a", "A");
+    ASSERT_EQ(link(t.at("a").c_str(), t.at("b").c_str()), 0);
+    EXPECT_FALSE(plat::movepath(t.u("a"), t.u("b")));
+    EXPECT_EQ(picture(t.at()), entries({"a=A", "b=A"}));
+}
+
+// A case-insensitive mount, if this machine can make one: a change of letter case alone must go
+// through and take the new case.
+TEST(movepath, changeslettercaseonacaseinsensitivemount) {
+    tree t;
+    t.folder("m");
+    std::string how;
+    mounted m = mounted::tmpfs(t.at("m"), "casefold");
+    if (m.ok()) {
+        how = "tmpfs with casefold";
+    } else if (std::system("command -v mkfs.vfat >/dev/null 2>&1") == 0) {
+        const std::string image = t.at("fat.img");
+        const std::string make = "truncate -s 4M '" + image + "' && mkfs.vfat '" + image + "' >/dev/null 2>&1 && mount -o loop '" + image + "' '" + t.at("m") + "' 2>/dev/null";
+        if (std::system(make.c_str()) == 0) how = "vfat";
+    }
+    struct unmount {
+        std::string dir;
+        ~unmount() {
+            if (!dir.empty()) umount2(dir.c_str(), MNT_DETACH);
+        }
+    } loop{how == "vfat" ? t.at("m") : std::string()};
+    if (how.empty()) GTEST_SKIP() << "no case-insensitive mount here (tmpfs casefold refused, mkfs.vfat missing or loop mount refused)";
+    t.file("m/Report.TXT", "R");
+    t.folder("m/Folder");
+    EXPECT_TRUE(plat::movepath(t.u("m/Report.TXT"), t.u("m/report.txt"))) << how;
+    EXPECT_TRUE(plat::movepath(t.u("m/Folder"), t.u("m/FOLDER"))) << how;
+    EXPECT_FALSE(plat::movepath(t.u("m/report.txt"), t.u("m/FOLDER"))) << how;
+    const std::set<std::string> after = picture(t.at("m"));
+    EXPECT_EQ(after, entries({"report.txt=R", "FOLDER/"})) << how;
+}
+
+namespace {
+
+// A second file system inside the tree: a fresh tmpfs when we may mount, else /dev/shm when it is
+// another device than the tree. Empty when none can be had.
+std::string otherfolder(const tree& t) {
+    t.folder("other");
+    return t.at("other");
+}
+
+struct elsewhere {
+    explicit elsewhere(const tree& t, const std::string& options = "size=4m")
+        : mount(mounted::tmpfs(otherfolder(t), options)) {
+        if (mount.ok()) {
+            place = t.at("other");
+        } else if (deviceof("/dev/shm") != 0 && deviceof("/dev/shm") != deviceof(t.at())) {
+            char pattern[] = "/dev/shm/quillory-XXXXXX";
+            if (mkdtemp(pattern)) shm = place = pattern;
+        }
+    }
+    ~elsewhere() {
+        if (!shm.empty()) tree::wipe(shm);
+    }
+    mounted mount;
+    std::string place;
+    std::string shm;
+};
+
+}  // namespace
+
+TEST(movepath, copiesafileacrossfilesystems) {
+    tree t;
+    elsewhere other(t);
+    if (other.place.empty()) GTEST_SKIP() << "no second file system: cannot mount tmpfs and /dev/shm is the tree's own";
+    const std::string contents(3 << 20, 'q');  // more than one round of the copy buffer
+    t.file("big", contents + "end");
+    ASSERT_EQ(chmod(t.at("big").c_str(), 0640), 0);
+    const struct timespec times[2] = {{1000000000, 123456789}, {1234567890, 987654321}};
+    ASSERT_EQ(utimensat(AT_FDCWD, t.at("big").c_str(), times, 0), 0);
+
+    ASSERT_TRUE(plat::movepath(t.u("big"), plat::namefrombytes(other.place + "/big")));
+    EXPECT_EQ(plat::querypath(t.u("big")), -1);
+    EXPECT_EQ(picture(other.place), entries({"big=" + contents + "end"}));
+    struct stat st;
+    ASSERT_EQ(stat((other.place + "/big").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1234567890);
+    EXPECT_EQ(st.st_mtim.tv_nsec, 987654321);
+
+    // And back again, onto the tree's file system.
+    EXPECT_TRUE(plat::movepath(plat::namefrombytes(other.place + "/big"), t.u("back")));
+    EXPECT_EQ(plat::querypath(t.u("back")), static_cast<std::int64_t>(contents.size() + 3));
+}
+
+TEST(movepath, refusesacrossfilesystemswhatisnotaplainfile) {
+    tree t;
+    elsewhere other(t);
+    if (other.place.empty()) GTEST_SKIP() << "no second file system: cannot mount tmpfs and /dev/shm is the tree's own";
+    t.file("d/x", "X");
+    t.file("f", "F");
+    t.link("f", "ln");
+    t.file("taken", "T");
+    ASSERT_EQ(mkfifo(t.at("fifo").c_str(), 0600), 0);
+    {
+        std::ofstream(other.place + "/taken") << "there";
+    }
+    const std::set<std::string> here = picture(t.at()), there = picture(other.place);
+    for (const char* name : {"d", "ln", "fifo", "taken"})
+        EXPECT_FALSE(plat::movepath(t.u(name), plat::namefrombytes(other.place + "/" + name))) << name;
+    EXPECT_FALSE(plat::movepath(t.u("f"), plat::namefrombytes(other.place + "/nofolder/f")));
+    EXPECT_EQ(picture(other.place), there);
+    // The tree's picture shows the mount point as an empty folder or not at all; compare the rest.
+    std::set<std::string> now = picture(t.at()), was = here;
+    for (auto* p : {&now, &was})
+        for (auto it = p->begin(); it != p->end();) it = it->rfind("other", 0) == 0 ? p->erase(it) : std::next(it);
+    EXPECT_EQ(now, was);
+}
+
+TEST(movepath, afullfilesystemleavesthesourceandnocopy) {
+    tree t;
+    elsewhere other(t, "size=64k");
+    if (!other.mount.ok()) GTEST_SKIP() << "cannot mount a small tmpfs here";
+    t.file("big", std::string(256 << 10, 'z'));
+    t.file("small", "s");
+    EXPECT_FALSE(plat::movepath(t.u("big"), t.u("other/big")));
+    EXPECT_EQ(plat::querypath(t.u("big")), 256 << 10);
+    EXPECT_EQ(picture(t.at("other")), entries({}));
+    // The file system is usable afterwards: nothing of the failed copy holds its space.
+    EXPECT_TRUE(plat::movepath(t.u("small"), t.u("other/small")));
+    EXPECT_EQ(picture(t.at("other")), entries({"small=s"}));
+}
