@@ -2,7 +2,7 @@
 #include "items.h"
 
 #include <algorithm>
-#include <numeric>
+#include <cstring>
 
 #include "platform.h"
 
@@ -21,23 +21,77 @@ void itemlist::sortbyurl() {
     const std::size_t n = items.size();
     if (n < 2) return;
     // Each url is lowered once, not once per comparison: a million items would otherwise lower
-    // some forty million strings.
+    // some forty million strings. The lowered units go into one buffer, high byte first, so that
+    // a byte comparison orders them as code units do and runs at memcmp's pace.
     char16_t table[0x10000];
     for (std::size_t u = 0; u < 0x10000; ++u) table[u] = plat::lowerunit(char16_t(u));
-    std::vector<std::u16string> keys(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::u16string& url = items[i].url;
-        std::u16string& key = keys[i];
-        key.resize(url.size());
-        for (std::size_t k = 0; k < url.size(); ++k) key[k] = table[url[k]];
+    std::size_t total = 0;
+    for (const fileinfo& f : items) total += f.url.size();
+    std::vector<unsigned char> bytes(2 * total);
+    std::size_t k = 0;
+    for (const fileinfo& f : items)
+        for (char16_t unit : f.url) {
+            const char16_t lowered = table[unit];
+            bytes[k++] = static_cast<unsigned char>(lowered >> 8);
+            bytes[k++] = static_cast<unsigned char>(lowered & 0xFF);
+        }
+    // The urls of one collection share a long start (the given folder), which decides nothing.
+    // Past it, the next eight bytes are kept beside each key, so most comparisons never reach
+    // the buffer. Zeros pad a short key: equal heads fall back to the whole comparison.
+    const std::size_t first = 2 * items[0].url.size();
+    std::size_t common = first;
+    for (std::size_t i = 1, at = first; i < n && common > 0; ++i) {
+        const std::size_t length = 2 * items[i].url.size();
+        const std::size_t limit = std::min(common, length);
+        std::size_t c = 0;
+        while (c < limit && bytes[c] == bytes[at + c]) ++c;
+        common = c & ~std::size_t(1);
+        at += length;
     }
+    struct sortkey {
+        std::uint64_t head;
+        const unsigned char* rest;
+        std::uint32_t length;
+        std::uint32_t index;
+    };
+    std::vector<sortkey> keys(n);
+    for (std::size_t i = 0, at = 0; i < n; ++i) {
+        const std::size_t length = 2 * items[i].url.size() - common;
+        const unsigned char* rest = bytes.data() + at + common;
+        std::uint64_t head = 0;
+        for (std::size_t b = 0; b < 8; ++b) head = (head << 8) | (b < length ? rest[b] : 0);
+        keys[i] = sortkey{head, rest, static_cast<std::uint32_t>(length), static_cast<std::uint32_t>(i)};
+        at += 2 * items[i].url.size();
+    }
+    // Ties go by collection order, which makes the order total: the sort need not be stable.
+    std::sort(keys.begin(), keys.end(), [](const sortkey& a, const sortkey& b) {
+        if (a.head != b.head) return a.head < b.head;
+        const std::uint32_t shorter = std::min(a.length, b.length);
+        const int c = shorter ? std::memcmp(a.rest, b.rest, shorter) : 0;
+        if (c != 0) return c < 0;
+        if (a.length != b.length) return a.length < b.length;
+        return a.index < b.index;
+    });
     std::vector<std::uint32_t> order(n);
-    std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
-    keys.clear();
-    keys.shrink_to_fit();
-    std::vector<fileinfo> sorted;
-    sorted.reserve(n);
-    for (std::uint32_t i : order) sorted.push_back(std::move(items[i]));
-    items.swap(sorted);
+    for (std::size_t i = 0; i < n; ++i) order[i] = keys[i].index;
+    keys = {};
+    bytes = {};
+    // The records are put in place along the cycles of the order, each moved once, so no second
+    // list of a million records is needed.
+    std::vector<bool> placed(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (placed[i] || order[i] == i) continue;
+        fileinfo held = std::move(items[i]);
+        std::size_t j = i;
+        for (;;) {
+            placed[j] = true;
+            const std::size_t from = order[j];
+            if (from == i) {
+                items[j] = std::move(held);
+                break;
+            }
+            items[j] = std::move(items[from]);
+            j = from;
+        }
+    }
 }

@@ -1,7 +1,9 @@
 // The item lists: copies, removal, and the case-insensitive stable sort by url.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,31 @@ TEST(items, sortexamples) {
         itemlist list = listof(c.urls);
         list.sortbyurl();
         EXPECT_EQ(shown(list), c.sorted);
+    }
+}
+
+// Many random urls against the plain definition: lowered units compared in order, ties in
+// collection order. Long shared starts, urls that are only that start, and empty urls included.
+TEST(items, sortagreeswiththedefinition) {
+    const std::u16string alphabet = u"aAbB/\\_ .\xE9\xC9\xD83D\xDE00\xFFFD\x0001";
+    std::mt19937 random(7);
+    for (const std::u16string start : {u"", u"/shared/start/", u"Z"}) {
+        itemlist list;
+        for (std::int32_t k = 0; k < 3000; ++k) {
+            std::u16string url = k % 50 == 0 ? u"" : start;
+            for (std::size_t n = random() % 9; n > 0; --n) url += alphabet[random() % alphabet.size()];
+            list.append(record(url, k));
+        }
+        std::vector<std::pair<std::u16string, std::int32_t>> expected;
+        for (const fileinfo& f : list) {
+            std::u16string lowered = f.url;
+            for (char16_t& u : lowered) u = plat::lowerunit(u);
+            expected.emplace_back(lowered, f.zindex);
+        }
+        std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        list.sortbyurl();
+        ASSERT_EQ(list.size(), expected.size());
+        for (std::size_t i = 0; i < list.size(); ++i) ASSERT_EQ(list[i].zindex, expected[i].second) << i;
     }
 }
 
