@@ -1,3 +1,188 @@
-// Applying the plan. (placeholder)
+// Applying the plan: each item skipped, moved into "deletefiles", left alone or renamed, then one summary.
 #include "apply.h"
-void applyplan(session&) {}
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "plan.h"
+
+namespace {
+
+constexpr std::u16string_view skipmark = u"?";
+constexpr std::u16string_view deletemark = u"*";
+constexpr std::u16string_view deletefolder = u"deletefiles";
+
+// Only spaces are trimmed: a tab around a mark makes the line a name, not a mark.
+std::u16string_view trimspaces(std::u16string_view line) {
+    while (!line.empty() && line.front() == u' ') line.remove_prefix(1);
+    while (!line.empty() && line.back() == u' ') line.remove_suffix(1);
+    return line;
+}
+
+std::u16string_view withoutseparators(std::u16string_view path, const plat::pathrules& rules) {
+    while (path.size() > 1 && plat::isseparator(path.back(), rules)) path.remove_suffix(1);
+    return path;
+}
+
+bool sameletters(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (plat::lowerunit(a[i]) != plat::lowerunit(b[i])) return false;
+    return true;
+}
+
+// The places that this run moved items away from. A record whose url is one of them, or lies
+// below one, is stale: the item it meant is elsewhere now, and another item may have taken the
+// old place since (a folder renamed to the old name). Such a record is not moved, so a move meant
+// for one item never lands on another; it fails, as its move would have.
+class vacated {
+public:
+    explicit vacated(const plat::pathrules& rules) : rules(rules) {}
+
+    void add(std::u16string_view from, std::u16string_view to) {
+        // After a change of letter case on a case-insensitive file system the old name still
+        // leads to the item, and the items below it are still where their records say.
+        if (sameletters(withoutseparators(from, rules), withoutseparators(to, rules)) && plat::querypath(from) != -1)
+            return;
+        places.emplace(withoutseparators(from, rules));
+    }
+
+    bool holds(std::u16string_view url) const {
+        if (places.empty()) return false;
+        if (places.contains(withoutseparators(url, rules))) return true;
+        for (std::size_t i = 1; i < url.size(); ++i)
+            if (plat::isseparator(url[i], rules) && places.contains(withoutseparators(url.substr(0, i), rules)))
+                return true;
+        return false;
+    }
+
+private:
+    const plat::pathrules& rules;
+    std::set<std::u16string, std::less<>> places;
+};
+
+// After a rename the record describes the item where it now is, so that a plan in name mode, a
+// relative line of a later run and a later deletion all use the new name.
+void moveto(fileinfo& f, std::u16string target, const plat::pathrules& rules) {
+    f.url = std::move(target);
+    f.path = plat::dirpart(f.url, rules);
+    f.filename = plat::namepart(f.url, rules);
+    f.extension = f.type == 1 ? std::u16string(plat::extpart(f.url, rules)) : std::u16string();
+}
+
+void appendnumber(std::u16string& text, std::int32_t n) {
+    for (const char c : std::to_string(n)) text.push_back(static_cast<char16_t>(c));
+}
+
+struct counts {
+    std::int32_t renamed = 0;
+    std::int32_t failed = 0;
+    std::int32_t deleted = 0;
+    std::int32_t ignored = 0;
+};
+
+std::u16string summaryof(const counts& c) {
+    std::u16string text = u"本次重命名操作共进行";
+    appendnumber(text, c.renamed + c.failed + c.deleted);
+    text += u"项操作，其中：\r\n重命名成功";
+    appendnumber(text, c.renamed);
+    text += u"项；\r\n重命名操作失败";
+    appendnumber(text, c.failed);
+    text += u"项；\r\n删除成功";
+    appendnumber(text, c.deleted);
+    text += u"项。\r\n另忽略";
+    appendnumber(text, c.ignored);
+    text += u"项。\r\n您是否需要刷新列表？";
+    return text;
+}
+
+}  // namespace
+
+bool absoluteline(std::u16string_view line, const plat::pathrules& rules) {
+    if (rules.drives) return line.find(u':') != std::u16string_view::npos;
+    return !line.empty() && plat::isseparator(line.front(), rules);
+}
+
+void applyplan(session& s) {
+    const std::size_t linefeeds = readplan(s);
+    if (s.showlist.empty()) {
+        s.ui.notice(nolistnotice);
+        return;
+    }
+    if (!planfits(s, linefeeds)) {
+        s.ui.notice(linecountnotice);
+        return;
+    }
+
+    const plat::pathrules& rules = plat::nativerules;
+    // All lines at once: asking for line i of the text for every item would be quadratic.
+    const std::vector<std::u16string_view> lines = planlines(s.edittext);
+    std::u16string deletefiles(plat::dirpart(s.exepath, rules));
+    deletefiles += deletefolder;
+
+    counts c;
+    vacated moved(rules);
+    for (std::size_t i = 0; i < s.showlist.size(); ++i) {
+        fileinfo& f = s.showlist[i];
+        const std::u16string_view line = trimspaces(lines[i]);
+
+        if (line == skipmark) {
+            f.newurl = skipmark;
+            f.renamed = 0;
+            ++c.ignored;
+            continue;
+        }
+
+        if (line == deletemark) {
+            f.newurl = deletemark;
+            // Something other than a folder under that name is left alone; the move into it then
+            // fails for every marked item.
+            if (plat::querypath(deletefiles) == -1 && !plat::makedir(deletefiles)) {
+                f.renamed = -1;
+                ++c.failed;
+                continue;
+            }
+            std::u16string target = deletefiles;
+            target += rules.join;
+            target += f.filename;
+            if (!moved.holds(f.url) && plat::movepath(f.url, target)) {
+                moved.add(f.url, target);
+                f.renamed = 2;
+                ++c.deleted;
+            } else {
+                f.renamed = -1;
+                ++c.failed;
+            }
+            continue;
+        }
+
+        std::u16string target = absoluteline(line, rules) ? std::u16string(line) : f.path + std::u16string(line);
+        f.newurl = target;
+        if (target == f.url) {
+            f.renamed = 0;
+            ++c.ignored;
+            continue;
+        }
+        if (!moved.holds(f.url) && plat::movepath(f.url, target)) {
+            moved.add(f.url, target);
+            moveto(f, std::move(target), rules);
+            f.renamed = 1;
+            ++c.renamed;
+        } else {
+            f.renamed = -1;
+            ++c.failed;
+        }
+    }
+
+    if (c.deleted > 0) {
+        // The deleted items leave the plan; the others keep their order and get their lines back
+        // from their records.
+        s.showlist.keepif([](const fileinfo& f) { return f.renamed != 2; });
+        writeplan(s, plantextof(s.showlist, s.ui.ticked(control::planfullpath)));
+        setmarginlabels(s);
+    }
+
+    if (s.ui.question(u"重命名结果", summaryof(c))) renderplan(s);
+}

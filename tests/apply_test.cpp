@@ -1,0 +1,438 @@
+// Applying the plan on real folder trees with the real editor: outcomes, the disk afterwards,
+// the rebuild after deletions and the summary.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "apply.h"
+#include "commands.h"
+#include "disk.h"
+#include "plan.h"
+#include "testhost.h"
+#include "tree.h"
+
+namespace {
+
+// A tree with the program's folder "prog" (where "deletefiles" goes) and the items' folder "w".
+// Entries are written as paths below the root: "x/" a folder, "x" a file holding its own path,
+// "x=c" a file holding c.
+struct scene {
+    tree t;
+    testhost h;
+    session s{h};
+
+    scene() {
+        t.folder("prog");
+        t.folder("w");
+        s.exepath = t.u("prog/quillory");
+    }
+
+    static std::set<std::string> expected(const std::vector<std::string>& entries) {
+        std::set<std::string> out{"prog/", "w/"};
+        for (const std::string& e : entries)
+            out.insert(e.back() == '/' || e.find('=') != std::string::npos ? e : e + "=" + e);
+        return out;
+    }
+    void make(const std::vector<std::string>& entries) const {
+        for (const std::string& e : entries) {
+            const std::size_t k = e.find('=');
+            if (e.back() == '/') t.folder(e.substr(0, e.size() - 1));
+            else if (k == std::string::npos) t.file(e, e);
+            else t.file(e.substr(0, k), e.substr(k + 1));
+        }
+    }
+    void items(const std::vector<std::string>& rels) {
+        for (const std::string& r : rels) {
+            const bool folder = r.back() == '/';
+            s.showlist.append(itemof(t.u(folder ? r.substr(0, r.size() - 1) : r), folder));
+        }
+    }
+    // Renders the items, then puts the plan into the editor as a user would; "@" stands for the
+    // tree's root.
+    void plan(const std::string& text) {
+        renderplan(s);
+        std::string bytes;
+        for (const char c : text) bytes += c == '@' ? t.at() : std::string(1, c);
+        h.seteditortext(bytes);
+    }
+    std::set<std::string> disk() const { return picture(t.at()); }
+    std::vector<int> codes() const {
+        std::vector<int> out;
+        for (const fileinfo& f : s.showlist) out.push_back(f.renamed);
+        return out;
+    }
+};
+
+std::u16string summary(int r, int f, int d, int s) {
+    auto n = [](int v) { return plat::namefrombytes(std::to_string(v)); };
+    return u"重命名结果|本次重命名操作共进行" + n(r + f + d) + u"项操作，其中：\r\n重命名成功" + n(r) +
+           u"项；\r\n重命名操作失败" + n(f) + u"项；\r\n删除成功" + n(d) + u"项。\r\n另忽略" + n(s) +
+           u"项。\r\n您是否需要刷新列表？";
+}
+
+struct applycase {
+    const char* name;
+    std::vector<std::string> before;  // the tree
+    std::vector<std::string> items;   // showlist in order; "x/" a folder
+    std::string plan;                 // "@" is the tree's root
+    std::vector<int> codes;
+    std::vector<std::string> after;   // the whole tree afterwards
+};
+
+const std::string longname(256, 'n');
+const std::string longestname(255, 'm');
+
+const applycase applycases[] = {
+    {"rename", {"w/a.txt"}, {"w/a.txt"}, "b.txt", {1}, {"w/b.txt=w/a.txt"}},
+    {"intoasubfolder", {"w/a", "w/sub/"}, {"w/a"}, "sub/c", {1}, {"w/sub/", "w/sub/c=w/a"}},
+    {"absolute", {"w/a", "w/sub/"}, {"w/a"}, "@/w/sub/c", {1}, {"w/sub/", "w/sub/c=w/a"}},
+    {"upwards", {"w/a"}, {"w/a"}, "../up", {1}, {"up=w/a"}},
+    {"intoamissingfolder", {"w/a"}, {"w/a"}, "nosub/a", {-1}, {"w/a"}},
+    {"colonisanameonposix", {"w/a"}, {"w/a"}, "c:d", {1}, {"w/c:d=w/a"}},
+    {"backslashisanameonposix", {"w/a"}, {"w/a"}, "x\\y", {1}, {"w/x\\y=w/a"}},
+    {"marks",
+     {"w/a", "w/b", "w/c", "w/d"},
+     {"w/a", "w/b", "w/c", "w/d"},
+     "?\n  ?  \n*\n *   ",
+     {0, 0, 2, 2},
+     {"w/a", "w/b", "prog/deletefiles/", "prog/deletefiles/c=w/c", "prog/deletefiles/d=w/d"}},
+    {"tabsmakenames", {"w/a", "w/b"}, {"w/a", "w/b"}, "\t?\n*\t", {1, 1}, {"w/\t?=w/a", "w/*\t=w/b"}},
+    {"emptylinesnametheitemsfolder", {"w/a", "w/b"}, {"w/a", "w/b"}, "\n   ", {-1, -1}, {"w/a", "w/b"}},
+    {"unchanged", {"w/a", "w/b"}, {"w/a", "w/b"}, "a\n@/w/b", {0, 0}, {"w/a", "w/b"}},
+    {"lettercase", {"w/a"}, {"w/a"}, "A", {1}, {"w/A=w/a"}},
+    {"existingtargets",
+     {"w/a", "w/b", "w/d/", "w/e/", "w/f/", "w/f/x"},
+     {"w/a", "w/b", "w/d/", "w/e/"},
+     "e\nf\ne\nb",
+     {-1, -1, -1, -1},
+     {"w/a", "w/b", "w/d/", "w/e/", "w/f/", "w/f/x"}},
+    {"twoitemsonetarget", {"w/a", "w/b"}, {"w/a", "w/b"}, "c\nc", {1, -1}, {"w/c=w/a", "w/b"}},
+    {"swap", {"w/a", "w/b"}, {"w/a", "w/b"}, "b\na", {-1, -1}, {"w/a", "w/b"}},
+    {"folderbeforeitscontents", {"w/d/", "w/d/x"}, {"w/d/", "w/d/x"}, "e\ny", {1, -1}, {"w/e/", "w/e/x=w/d/x"}},
+    {"folderrenamedcontentsunchanged", {"w/d/", "w/d/x"}, {"w/d/", "w/d/x"}, "e\nx", {1, 0}, {"w/e/", "w/e/x=w/d/x"}},
+    {"folderdeletedbeforeitscontents",
+     {"w/d/", "w/d/x"},
+     {"w/d/", "w/d/x"},
+     "*\n*",
+     {2, -1},
+     {"prog/deletefiles/", "prog/deletefiles/d/", "prog/deletefiles/d/x=w/d/x"}},
+    // The third record still names w/a/x, which now holds what was b's; it must not be touched.
+    {"stalerecordbelowafolderthatmoved",
+     {"w/a/", "w/a/x", "w/b/", "w/b/x"},
+     {"w/a/", "w/b/", "w/a/x"},
+     "c\na\ny",
+     {1, 1, -1},
+     {"w/c/", "w/c/x=w/a/x", "w/a/", "w/a/x=w/b/x"}},
+    {"sameitemtwice", {"w/a"}, {"w/a", "w/a"}, "b\nc", {1, -1}, {"w/b=w/a"}},
+    {"sameitemtwiceskipped", {"w/a"}, {"w/a", "w/a"}, "b\n?", {1, 0}, {"w/b=w/a"}},
+    {"sameitemtwiceunchanged", {"w/a"}, {"w/a", "w/a"}, "b\na", {1, 0}, {"w/b=w/a"}},
+    // The old place taken by another item before the second record comes: still no move.
+    {"sameitemtwiceplacetaken", {"w/a", "w/c"}, {"w/a", "w/c", "w/a"}, "b\na\nd", {1, 1, -1}, {"w/b=w/a", "w/a=w/c"}},
+    {"deletefilespresent",
+     {"w/a", "prog/deletefiles/", "prog/deletefiles/old"},
+     {"w/a"},
+     "*",
+     {2},
+     {"prog/deletefiles/", "prog/deletefiles/old", "prog/deletefiles/a=w/a"}},
+    {"deletefilesisafile",
+     {"w/a", "w/b", "prog/deletefiles=x"},
+     {"w/a", "w/b"},
+     "*\nc",
+     {-1, 1},
+     {"w/a", "w/c=w/b", "prog/deletefiles=x"}},
+    {"samenamedeletedtwice",
+     {"w/a", "w/s/a"},
+     {"w/a", "w/s/a"},
+     "*\n*",
+     {2, -1},
+     {"w/s/", "w/s/a", "prog/deletefiles/", "prog/deletefiles/a=w/a"}},
+    {"samenamedeletedinanearlierrun",
+     {"w/a", "prog/deletefiles/a=old"},
+     {"w/a"},
+     "*",
+     {-1},
+     {"w/a", "prog/deletefiles/", "prog/deletefiles/a=old"}},
+    {"namelongerthanthefilesystemtakes",
+     {"w/a", "w/b"},
+     {"w/a", "w/b"},
+     longname + "\n" + longestname,
+     {-1, 1},
+     {"w/a", "w/" + longestname + "=w/b"}},
+    {"sourcevanished", {}, {"w/gone", "w/gone"}, "x\n*", {-1, -1}, {"prog/deletefiles/"}},
+    {"folderintoitself", {"w/d/"}, {"w/d/"}, "d/e", {-1}, {"w/d/"}},
+};
+
+}  // namespace
+
+TEST(applyplan, outcomesandthediskafterwards) {
+    for (const applycase& c : applycases) {
+        SCOPED_TRACE(c.name);
+        scene sc;
+        sc.make(c.before);
+        sc.items(c.items);
+        const std::vector<fileinfo> records(sc.s.showlist.begin(), sc.s.showlist.end());
+        sc.plan(c.plan);
+        applyplan(sc.s);
+
+        EXPECT_EQ(sc.disk(), scene::expected(c.after));
+        EXPECT_TRUE(sc.h.notices.empty());
+        ASSERT_EQ(sc.h.questions.size(), 1u);
+        // Deleted items leave the list; check each record that stays against the disk.
+        std::vector<int> codes;
+        std::size_t k = 0;
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            const int code = c.codes.at(i);
+            codes.push_back(code);
+            if (code == 2) continue;
+            ASSERT_LT(k, sc.s.showlist.size());
+            const fileinfo& f = sc.s.showlist[k++];
+            EXPECT_EQ(f.renamed, code) << i;
+            if (code == 1) {
+                EXPECT_EQ(f.url, f.newurl) << i;
+                EXPECT_EQ(f.path + f.filename, f.url) << i;
+                EXPECT_NE(plat::querypath(f.url), -1) << i;
+            } else {
+                EXPECT_EQ(f.url, records[i].url) << i;
+                EXPECT_EQ(f.filename, records[i].filename) << i;
+            }
+        }
+        EXPECT_EQ(k, sc.s.showlist.size());
+        int r = 0, f = 0, d = 0, s = 0;
+        for (const int code : codes) (code == 1 ? r : code == -1 ? f : code == 2 ? d : s) += 1;
+        EXPECT_EQ(sc.h.questions[0], summary(r, f, d, s));
+    }
+}
+
+TEST(applyplan, recordsthelineasapplied) {
+    scene sc;
+    sc.make({"w/a", "w/b", "w/c"});
+    sc.items({"w/a", "w/b", "w/c"});
+    sc.plan(" ? \nx\n@/w/y");
+    applyplan(sc.s);
+    EXPECT_EQ(sc.s.showlist[0].newurl, u"?");
+    EXPECT_EQ(sc.s.showlist[1].newurl, sc.t.u("w/x"));
+    EXPECT_EQ(sc.s.showlist[2].newurl, sc.t.u("w/y"));
+    EXPECT_EQ(sc.s.showlist[2].filename, u"y");
+    EXPECT_EQ(sc.s.showlist[2].path, sc.t.u("w/"));
+
+    scene fail;
+    fail.make({"w/a.txt", "w/b.tar.gz"});
+    fail.items({"w/a.txt", "w/a.txt", "w/b.tar.gz"});
+    fail.plan("\n*\nc.tar.xz");
+    applyplan(fail.s);
+    // The empty line names the item's own folder; the failed deletion keeps its record as it was.
+    EXPECT_EQ(fail.s.showlist[0].newurl, fail.t.u("w/"));
+    EXPECT_EQ(fail.s.showlist[0].renamed, -1);
+    // The deleted record has left; a renamed file's extension follows its new name.
+    ASSERT_EQ(fail.s.showlist.size(), 2u);
+    EXPECT_EQ(fail.s.showlist[1].renamed, 1);
+    EXPECT_EQ(fail.s.showlist[1].extension, u"xz");
+}
+
+TEST(applyplan, alinecountthatdoesnotfittouchesnothing) {
+    for (const std::string plan : {"b\nc\n", "b", "b\nc\nd", "b\r\nc\r\n"}) {
+        SCOPED_TRACE(plan);
+        scene sc;
+        sc.make({"w/a", "w/x"});
+        sc.items({"w/a", "w/x"});
+        sc.plan(plan);
+        const std::u16string plantext = sc.s.plantext;
+        applyplan(sc.s);
+        EXPECT_EQ(sc.h.notices, std::vector<std::u16string>{std::u16string(linecountnotice)});
+        EXPECT_TRUE(sc.h.questions.empty());
+        EXPECT_EQ(sc.disk(), scene::expected({"w/a", "w/x"}));
+        EXPECT_EQ(sc.h.editortext(), plan);
+        EXPECT_EQ(sc.s.plantext, plantext);
+        for (const fileinfo& f : sc.s.showlist) EXPECT_TRUE(f.renamed == 0 && f.newurl.empty());
+    }
+}
+
+TEST(applyplan, anemptylistgivesitsnotice) {
+    scene sc;
+    sc.make({"w/a"});
+    sc.h.seteditortext("b");
+    applyplan(sc.s);
+    EXPECT_EQ(sc.h.notices, std::vector<std::u16string>{
+                                u"无可显示的文件(夹)列表\r\n请确认您选择/拖放文件[夹]是否成功或筛选条件是否正常？"});
+    EXPECT_TRUE(sc.h.questions.empty());
+    EXPECT_EQ(sc.s.edittext, u"b");
+    EXPECT_EQ(sc.disk(), scene::expected({"w/a"}));
+}
+
+TEST(applyplan, summarytextexactly) {
+    const struct {
+        const char* plan;
+        const char16_t* text;
+    } rows[] = {
+        {"a2\nc\n*\n?\ne",
+         u"重命名结果|本次重命名操作共进行3项操作，其中：\r\n重命名成功1项；\r\n重命名操作失败1项；\r\n"
+         u"删除成功1项。\r\n另忽略2项。\r\n您是否需要刷新列表？"},
+        {"?\n?\n?\n?\n?",
+         u"重命名结果|本次重命名操作共进行0项操作，其中：\r\n重命名成功0项；\r\n重命名操作失败0项；\r\n"
+         u"删除成功0项。\r\n另忽略5项。\r\n您是否需要刷新列表？"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.plan);
+        scene sc;
+        sc.make({"w/a", "w/b", "w/c", "w/d", "w/e"});
+        sc.items({"w/a", "w/b", "w/c", "w/d", "w/e"});
+        sc.plan(r.plan);
+        applyplan(sc.s);
+        EXPECT_EQ(sc.h.questions, std::vector<std::u16string>{r.text});
+    }
+}
+
+TEST(applyplan, yesrendersafreshandnokeepstheappliedtext) {
+    for (const bool yes : {true, false}) {
+        SCOPED_TRACE(yes);
+        scene sc;
+        sc.h.boxes[control::planfullpath] = false;
+        sc.h.boxes[control::labelfullpath] = false;
+        sc.make({"w/a", "w/b"});
+        sc.items({"w/a", "w/b"});
+        sc.plan("renamed\n?");
+        sc.h.answers = {yes};
+        applyplan(sc.s);
+        EXPECT_EQ(sc.h.editortext(), yes ? "renamed\nb" : "renamed\n?");
+        if (yes) {
+            EXPECT_EQ(sc.h.label(0), "[F]renamed");
+        }
+        EXPECT_EQ(sc.s.plantext, yes ? u"renamed\nb" : u"a\nb");
+    }
+}
+
+TEST(applyplan, rebuildstheplanwithoutthedeleteditems) {
+    scene sc;
+    sc.make({"w/a", "w/b", "w/c/", "w/d"});
+    sc.items({"w/a", "w/b", "w/c/", "w/d"});
+    sc.plan("*\nb2\n*\n?");
+    applyplan(sc.s);
+    ASSERT_EQ(sc.s.showlist.size(), 2u);
+    const std::string root = sc.t.at();
+    EXPECT_EQ(sc.h.editortext(), root + "/w/b2\n" + root + "/w/d");
+    EXPECT_EQ(sc.s.plantext, plat::namefrombytes(sc.h.editortext()));
+    EXPECT_EQ(sc.h.label(0), "[F]" + root + "/w/b2");
+    EXPECT_EQ(sc.h.label(1), "[F]" + root + "/w/d");
+    EXPECT_TRUE(sc.h.notices.empty());
+    EXPECT_EQ(sc.disk(), scene::expected({"w/b2=w/b", "w/d", "prog/deletefiles/", "prog/deletefiles/a=w/a",
+                                          "prog/deletefiles/c/"}));
+}
+
+TEST(applyplan, everythingdeletedleavesanemptyplan) {
+    scene sc;
+    sc.make({"w/a", "w/b"});
+    sc.items({"w/a", "w/b"});
+    sc.plan("*\n*");
+    sc.h.answers = {true};
+    applyplan(sc.s);
+    EXPECT_TRUE(sc.s.showlist.empty());
+    EXPECT_EQ(sc.h.editortext(), "");
+    EXPECT_TRUE(sc.s.plantext.empty());
+    EXPECT_EQ(sc.h.label(0), "");
+    // The refresh then finds nothing to show and says so.
+    EXPECT_EQ(sc.h.notices, std::vector<std::u16string>{std::u16string(emptylistnotice)});
+}
+
+TEST(applyplan, thesameplantwice) {
+    scene sc;
+    sc.h.boxes[control::planfullpath] = false;
+    sc.make({"w/a", "w/b", "w/c"});
+    sc.items({"w/a", "w/b", "w/c"});
+    sc.plan("a2\nc\n?");
+    applyplan(sc.s);
+    EXPECT_EQ(sc.codes(), (std::vector<int>{1, -1, 0}));
+    // The way is cleared by hand; the same text again: the renamed item is where its line says,
+    // the failed one is tried again.
+    ASSERT_TRUE(plat::movepath(sc.t.u("w/c"), sc.t.u("w/c2")));
+    applyplan(sc.s);
+    EXPECT_EQ(sc.codes(), (std::vector<int>{0, 1, 0}));
+    EXPECT_EQ(sc.disk(), scene::expected({"w/a2=w/a", "w/c=w/b", "w/c2=w/c"}));
+    EXPECT_EQ(sc.h.questions.back(), summary(1, 0, 0, 2));
+}
+
+TEST(applyplan, batchrenameasksfirst) {
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes);
+        scene sc;
+        sc.make({"w/a"});
+        sc.items({"w/a"});
+        sc.plan("b");
+        sc.h.answers = {yes, false};
+        runcommand(sc.s, button::rename);
+        ASSERT_GE(sc.h.questions.size(), 1u);
+        EXPECT_EQ(sc.h.questions[0],
+                  u"提示|即将执行重命名操作，操作后的相关文件将按【右侧修改后的文件名】对左侧文件进行命名操作。\r\n是否继续？");
+        EXPECT_EQ(sc.h.questions.size(), yes ? 2u : 1u);
+        EXPECT_EQ(sc.disk(), scene::expected({yes ? "w/b=w/a" : "w/a"}));
+        EXPECT_EQ(sc.s.showlist[0].renamed, yes ? 1 : 0);
+        EXPECT_EQ(sc.h.editortext(), "b");
+    }
+}
+
+// A folder that refuses writing, also to root: a read-only mount when we may make one, else the
+// permission bits, when they bite.
+TEST(applyplan, areadonlyfolderfailseveryitemthere) {
+    scene sc;
+    sc.make({"w/a", "w/b", "w/c"});
+    sc.items({"w/a", "w/b", "w/c"});
+    mounted items = mounted::readonly(sc.t.at("w"));
+    mounted prog = mounted::readonly(sc.t.at("prog"));
+    if (!items.ok() || !prog.ok()) {
+        chmod(sc.t.at("w").c_str(), 0555);
+        chmod(sc.t.at("prog").c_str(), 0555);
+    }
+    if (plat::makedir(sc.t.u("w/probe"))) GTEST_SKIP() << "cannot make a folder read-only here";
+    sc.plan("a2\n*\nc");
+    applyplan(sc.s);
+    EXPECT_EQ(sc.codes(), (std::vector<int>{-1, -1, 0}));
+    EXPECT_EQ(sc.h.questions[0], summary(0, 2, 0, 1));
+    EXPECT_EQ(sc.disk(), scene::expected({"w/a", "w/b", "w/c"}));
+}
+
+// "deletefiles" on another file system than the items: a file goes over, a folder is refused.
+TEST(applyplan, deletingacrossfilesystems) {
+    scene sc;
+    mounted other = mounted::tmpfs(sc.t.at("prog"), "size=4m");
+    if (!other.ok()) GTEST_SKIP() << "cannot mount a tmpfs here";
+    sc.make({"w/a=contents", "w/d/", "w/d/x"});
+    ASSERT_EQ(chmod(sc.t.at("w/a").c_str(), 0604), 0);
+    sc.items({"w/a", "w/d/"});
+    sc.plan("*\n*");
+    applyplan(sc.s);
+    EXPECT_EQ(sc.disk(), scene::expected({"w/d/", "w/d/x", "prog/deletefiles/", "prog/deletefiles/a=contents"}));
+    ASSERT_EQ(sc.s.showlist.size(), 1u);
+    EXPECT_EQ(sc.s.showlist[0].renamed, -1);
+    struct stat st;
+    ASSERT_EQ(stat(sc.t.at("prog/deletefiles/a").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+}
+
+// A name that is not valid UTF-8 goes through the editor and back unchanged, so an untouched line
+// leaves its item alone; and such a name can be given and taken by a rename.
+TEST(applyplan, namesthatarenotutf8) {
+    scene sc;
+    sc.h.boxes[control::planfullpath] = false;
+    sc.make({"w/bad\xff.txt", "w/ok", "w/\xc3(x"});
+    sc.items({"w/bad\xff.txt", "w/ok", "w/\xc3(x"});
+    renderplan(sc.s);
+    sc.h.seteditortext("bad\xff.txt\nnow\xfe\nfixed");
+    applyplan(sc.s);
+    EXPECT_EQ(sc.codes(), (std::vector<int>{0, 1, 1}));
+    EXPECT_EQ(sc.disk(), scene::expected({"w/bad\xff.txt", "w/now\xfe=w/ok", "w/fixed=w/\xc3(x"}));
+}
+
+TEST(absoluteline, followsthepathrules) {
+    const struct {
+        const char16_t* line;
+        bool windows;
+        bool posix;
+    } rows[] = {
+        {u"/x/y", false, true},   {u"x/y", false, false},  {u"C:\\x", true, false}, {u"x:y", true, false},
+        {u"\\\\srv\\x", false, false}, {u"", false, false}, {u"name", false, false}, {u" /x", false, false},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(absoluteline(r.line, plat::windowsrules), r.windows) << plat::toutf8(r.line);
+        EXPECT_EQ(absoluteline(r.line, plat::posixrules), r.posix) << plat::toutf8(r.line);
+    }
+}
