@@ -1,0 +1,224 @@
+// Random small trees and random plans, applied for real and checked against a model of the disk:
+// nothing lost, nothing overwritten, and every outcome code agrees with where the items are.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+#include "apply.h"
+#include "disk.h"
+#include "plan.h"
+#include "testhost.h"
+#include "tree.h"
+
+namespace {
+
+// The disk as the run should leave it: every entry by its path below the root, with the identity
+// of the item that sits there, so that a record whose item went elsewhere shows as stale.
+struct model {
+    struct node {
+        bool folder = false;
+        std::string contents;
+        int id = 0;
+    };
+    std::map<std::string, node> nodes;
+
+    static std::string parentof(const std::string& rel) {
+        const std::size_t k = rel.rfind('/');
+        return k == std::string::npos ? std::string() : rel.substr(0, k);
+    }
+    static std::string trimmed(std::string rel) {
+        while (!rel.empty() && rel.back() == '/') rel.pop_back();
+        return rel;
+    }
+    bool isfolder(const std::string& rel) const {
+        const auto it = nodes.find(rel);
+        return it != nodes.end() && it->second.folder;
+    }
+    // What a move that never replaces does: false when the item is not (or no longer) at from, the
+    // target is taken, its folder is missing or lies inside the item itself.
+    bool move(const std::string& from, const std::string& target, int id) {
+        const std::string to = trimmed(target);
+        const auto it = nodes.find(from);
+        if (it == nodes.end() || it->second.id != id) return false;
+        if (nodes.count(to) || !isfolder(parentof(to)) || to.rfind(from + "/", 0) == 0) return false;
+        std::map<std::string, node> moved;
+        for (auto i = nodes.begin(); i != nodes.end();) {
+            if (i->first == from || i->first.rfind(from + "/", 0) == 0) {
+                moved[to + i->first.substr(from.size())] = i->second;
+                i = nodes.erase(i);
+            } else {
+                ++i;
+            }
+        }
+        nodes.merge(moved);
+        return true;
+    }
+    std::set<std::string> picture() const {
+        std::set<std::string> out;
+        for (const auto& [rel, n] : nodes) out.insert(n.folder ? rel + "/" : rel + "=" + n.contents);
+        return out;
+    }
+};
+
+std::multiset<std::string> contentsof(const std::set<std::string>& picture) {
+    std::multiset<std::string> out;
+    for (const std::string& e : picture)
+        if (const std::size_t k = e.find('='); k != std::string::npos) out.insert(e.substr(k + 1));
+    return out;
+}
+
+// "a-" sorts between "a" and what lies inside "a", so a folder can take the name of one that moved
+// away before the records of the old folder's contents come.
+const char* const names[] = {"a", "a-", "b", "c", "e.txt"};
+
+struct run {
+    explicit run(unsigned seed) : rng(seed) {}
+
+    std::mt19937 rng;
+    int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
+    bool chance(int percent) { return pick(100) < percent; }
+
+    void maketree(const tree& t, model& m) {
+        m.nodes["prog"] = {true, {}, 0};
+        m.nodes["w"] = {true, {}, 0};
+        int id = 1;
+        const int count = 4 + pick(11);
+        for (int i = 0; i < count; ++i) {
+            std::vector<std::string> folders;
+            for (const auto& [rel, n] : m.nodes)
+                if (n.folder && rel.rfind("w", 0) == 0 && std::count(rel.begin(), rel.end(), '/') < 2) folders.push_back(rel);
+            const std::string rel = folders[pick(int(folders.size()))] + "/" + names[pick(5)];
+            if (m.nodes.count(rel)) continue;
+            const bool folder = chance(45);
+            m.nodes[rel] = {folder, folder ? std::string() : "item" + std::to_string(id), id};
+            ++id;
+            if (folder) t.folder(rel);
+            else t.file(rel, m.nodes[rel].contents);
+        }
+        if (chance(25)) {
+            t.file("prog/deletefiles/a", "old");
+            m.nodes["prog/deletefiles"] = {true, {}, -1};
+            m.nodes["prog/deletefiles/a"] = {false, "old", -2};
+        } else if (chance(10)) {
+            t.file("prog/deletefiles", "notafolder");
+            m.nodes["prog/deletefiles"] = {false, "notafolder", -3};
+        }
+    }
+
+    // A plan line for an item: marks, its own name, fresh names, the names of others (collisions
+    // and swaps), paths into subfolders, absolute paths and empty lines.
+    std::string lineof(const std::string& rel, const model& m, int& fresh) {
+        const int kind = pick(100);
+        if (kind < 10) return chance(50) ? "?" : "  ?";
+        if (kind < 20) return chance(50) ? "*" : " * ";
+        if (kind < 27) return rel.substr(rel.rfind('/') + 1);
+        if (kind < 42) return "n" + std::to_string(fresh++);
+        if (kind < 62) {
+            // A sibling's name: collisions, swaps and rotations.
+            const std::string folder = model::parentof(rel);
+            std::vector<std::string> siblings;
+            for (const auto& [r, n] : m.nodes)
+                if (model::parentof(r) == folder && r != rel) siblings.push_back(r.substr(folder.size() + 1));
+            if (!siblings.empty()) return siblings[pick(int(siblings.size()))];
+        }
+        if (kind < 72) return names[pick(5)];
+        if (kind < 82) return std::string(names[pick(5)]) + "/" + (chance(50) ? names[pick(5)] : "n" + std::to_string(fresh++));
+        if (kind < 95) {
+            std::vector<std::string> folders;
+            for (const auto& [r, n] : m.nodes)
+                if (n.folder && r.rfind("w", 0) == 0) folders.push_back(r);
+            return "@/" + folders[pick(int(folders.size()))] + "/" + (chance(50) ? names[pick(5)] : "n" + std::to_string(fresh++));
+        }
+        return chance(50) ? "" : "  ";
+    }
+};
+
+}  // namespace
+
+TEST(applyproperty, randomplansagreewiththedisk) {
+    for (unsigned seed = 1; seed <= 200; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        tree t;
+        testhost h;
+        h.boxes[control::planfullpath] = false;
+        session s(h);
+        s.exepath = t.u("prog/quillory");
+        t.folder("prog");
+        t.folder("w");
+        run r(seed);
+        model m;
+        r.maketree(t, m);
+        ASSERT_EQ(picture(t.at()), m.picture());
+
+        // The items as collection lists them, sometimes one twice or one that has gone.
+        std::vector<std::string> rels;
+        for (const auto& [rel, n] : m.nodes)
+            if (rel.rfind("w/", 0) == 0) rels.push_back(rel);
+        if (r.chance(20)) rels.push_back(rels[r.pick(int(rels.size()))]);
+        if (r.chance(10)) rels.push_back("w/gone");
+        for (const std::string& rel : rels) s.showlist.append(itemof(t.u(rel), m.isfolder(rel)));
+        s.showlist.sortbyurl();
+
+        std::vector<std::string> items, lines;
+        std::vector<int> ids;
+        int fresh = 0;
+        std::string plan;
+        for (const fileinfo& f : s.showlist) {
+            const std::string rel = plat::namebytes(f.url).substr(t.at().size() + 1);
+            items.push_back(rel);
+            ids.push_back(m.nodes.count(rel) ? m.nodes[rel].id : -9);
+            lines.push_back(r.lineof(rel, m, fresh));
+            plan += (items.size() == 1 ? "" : "\n") + lines.back();
+        }
+        renderplan(s);
+        std::string bytes;
+        for (const char c : plan) bytes += c == '@' ? t.at() : std::string(1, c);
+        h.seteditortext(bytes);
+
+        const std::set<std::string> before = picture(t.at());
+        applyplan(s);
+        ASSERT_EQ(h.questions.size(), 1u) << plan;
+
+        // The outcomes the model expects, item by item in list order.
+        std::vector<int> expected;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            std::string line = lines[i];
+            while (!line.empty() && line.front() == ' ') line.erase(0, 1);
+            while (!line.empty() && line.back() == ' ') line.pop_back();
+            const std::string& rel = items[i];
+            const std::string name = rel.substr(rel.rfind('/') + 1);
+            if (line == "?") {
+                expected.push_back(0);
+            } else if (line == "*") {
+                if (!m.nodes.count("prog/deletefiles")) m.nodes["prog/deletefiles"] = {true, {}, -1};
+                expected.push_back(m.move(rel, "prog/deletefiles/" + name, ids[i]) ? 2 : -1);
+            } else {
+                const std::string target = line.rfind("@/", 0) == 0 ? line.substr(2) : model::parentof(rel) + "/" + line;
+                expected.push_back(target == rel ? 0 : m.move(rel, target, ids[i]) ? 1 : -1);
+            }
+        }
+
+        std::vector<int> codes;
+        std::size_t k = 0;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (expected[i] == 2) {
+                codes.push_back(2);
+                continue;
+            }
+            ASSERT_LT(k, s.showlist.size()) << plan;
+            const fileinfo& f = s.showlist[k++];
+            codes.push_back(f.renamed);
+            if (f.renamed == 1) {
+                EXPECT_EQ(f.url, f.newurl) << plan;
+            } else {
+                EXPECT_EQ(plat::namebytes(f.url), t.at(items[i])) << plan;
+            }
+        }
+        EXPECT_EQ(k, s.showlist.size()) << plan;
+        EXPECT_EQ(codes, expected) << plan;
+        const std::set<std::string> after = picture(t.at());
+        EXPECT_EQ(after, m.picture()) << plan;
+        EXPECT_EQ(contentsof(after), contentsof(before)) << plan;
+    }
+}
