@@ -152,8 +152,11 @@ TEST(filterscale, DISABLED_millionitems) {
     const auto start = std::chrono::steady_clock::now();
     applyfilter(s);
     const auto filtered = std::chrono::steady_clock::now();
-    std::printf("filter 1,000,000 items: %.2f s including the render (%zu shown)\n",
-                std::chrono::duration<double>(filtered - start).count(), s.showlist.size());
+    renderplan(s);  // the same render once more, to tell the filter's own share
+    const auto rendered = std::chrono::steady_clock::now();
+    std::printf("filter 1,000,000 items: %.2f s including the render (%zu shown); a render alone: %.2f s\n",
+                std::chrono::duration<double>(filtered - start).count(), s.showlist.size(),
+                std::chrono::duration<double>(rendered - filtered).count());
     EXPECT_EQ(s.showlist.size(), 900000u);
 }
 
