@@ -2,7 +2,8 @@
 #include "apply.h"
 
 #include <cstdint>
-#include <set>
+#include <functional>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,7 @@ std::u16string_view withoutseparators(std::u16string_view path, const plat::path
 bool sameletters(std::u16string_view a, std::u16string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (plat::lowerunit(a[i]) != plat::lowerunit(b[i])) return false;
+        if (a[i] != b[i] && plat::lowerunit(a[i]) != plat::lowerunit(b[i])) return false;
     return true;
 }
 
@@ -39,19 +40,22 @@ bool sameletters(std::u16string_view a, std::u16string_view b) {
 // for one item never lands on another; it fails, as its move would have.
 class vacated {
 public:
-    explicit vacated(const plat::pathrules& rules) : rules(rules) {}
+    vacated(const plat::pathrules& rules, std::size_t items) : rules(rules) { places.reserve(items); }
 
-    void add(std::u16string_view from, std::u16string_view to) {
+    void add(std::u16string_view from, std::u16string_view to, bool folder) {
         // After a change of letter case on a case-insensitive file system the old name still
         // leads to the item, and the items below it are still where their records say.
         if (sameletters(withoutseparators(from, rules), withoutseparators(to, rules)) && plat::querypath(from) != -1)
             return;
         places.emplace(withoutseparators(from, rules));
+        deep = deep || folder;
     }
 
     bool holds(std::u16string_view url) const {
         if (places.empty()) return false;
         if (places.contains(withoutseparators(url, rules))) return true;
+        // Only a folder has anything below it; a run that moved files alone looks no further.
+        if (!deep) return false;
         for (std::size_t i = 1; i < url.size(); ++i)
             if (plat::isseparator(url[i], rules) && places.contains(withoutseparators(url.substr(0, i), rules)))
                 return true;
@@ -59,8 +63,13 @@ public:
     }
 
 private:
+    struct hash {
+        using is_transparent = void;
+        std::size_t operator()(std::u16string_view text) const { return std::hash<std::u16string_view>{}(text); }
+    };
     const plat::pathrules& rules;
-    std::set<std::u16string, std::less<>> places;
+    std::unordered_set<std::u16string, hash, std::equal_to<>> places;
+    bool deep = false;
 };
 
 // After a rename the record describes the item where it now is, so that a plan in name mode, a
@@ -123,7 +132,7 @@ void applyplan(session& s) {
     deletefiles += deletefolder;
 
     counts c;
-    vacated moved(rules);
+    vacated moved(rules, s.showlist.size());
     for (std::size_t i = 0; i < s.showlist.size(); ++i) {
         fileinfo& f = s.showlist[i];
         const std::u16string_view line = trimspaces(lines[i]);
@@ -148,7 +157,7 @@ void applyplan(session& s) {
             target += rules.join;
             target += f.filename;
             if (!moved.holds(f.url) && plat::movepath(f.url, target)) {
-                moved.add(f.url, target);
+                moved.add(f.url, target, f.type == 0);
                 f.renamed = 2;
                 ++c.deleted;
             } else {
@@ -166,7 +175,7 @@ void applyplan(session& s) {
             continue;
         }
         if (!moved.holds(f.url) && plat::movepath(f.url, target)) {
-            moved.add(f.url, target);
+            moved.add(f.url, target, f.type == 0);
             moveto(f, std::move(target), rules);
             f.renamed = 1;
             ++c.renamed;
