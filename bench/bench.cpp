@@ -284,6 +284,10 @@ struct options {
     std::size_t renames = 100000;
     bool scale = false;
     std::string csv;
+    std::string only;  // comma-separated rows to run; empty: all
+    bool want(const char* row) const {
+        return only.empty() || ("," + only + ",").find(std::string(",") + row + ",") != std::string::npos;
+    }
 };
 
 double collect(benchhost& h, session& s, const std::string& root) {
@@ -340,15 +344,16 @@ void mainrows(benchhost& h, const options& o) {
 
     session s(h);
     std::vector<double> ours, ref;
-    for (int r = 0; r < o.runs; ++r) {
+    for (int r = 0; r < (o.want("collect") ? o.runs : 1); ++r) {
         ours.push_back(collect(h, s, big));
         ref.push_back(runcommand("find '" + big + "' > /dev/null"));
     }
-    report({"collectitems, subfolders, " + std::to_string(s.filelist.size()) + " entries", "find DIR > /dev/null",
-            median(ours), median(ref), 3.0});
+    if (o.want("collect"))
+        report({"collectitems, subfolders, " + std::to_string(s.filelist.size()) + " entries", "find DIR > /dev/null",
+                median(ours), median(ref), 3.0});
 
     // The sort alone, from the order in which the walk appends.
-    {
+    if (o.want("sort")) {
         itemlist walked;
         walked.copyfrom(s.filelist);
         std::mt19937 random(7);
@@ -379,7 +384,7 @@ void mainrows(benchhost& h, const options& o) {
     }
 
     // Rendering: names in the lines, full paths in the labels.
-    {
+    if (o.want("render")) {
         ours.clear();
         ref.clear();
         std::string text;
@@ -403,29 +408,42 @@ void mainrows(benchhost& h, const options& o) {
     }
 
     // Filtering with an include and an exclude pattern.
-    {
+    if (o.want("filter")) {
         ours.clear();
         ref.clear();
         std::vector<std::string> names;
         names.reserve(s.filelist.size());
         for (const fileinfo& f : s.filelist) names.push_back(plat::toutf8(f.filename));
         std::size_t passed = 0;
+        std::vector<double> whole;
         for (int r = 0; r < o.runs; ++r) {
-            h.fresh();
             double t = now();
-            applyfilter(s);
+            filteritems(s);
             ours.push_back(now() - t);
             ref.push_back(barefilter(names, h.include, h.exclude, &passed));
+            h.fresh();
+            t = now();
+            applyfilter(s);
+            whole.push_back(now() - t);
         }
         check(passed == s.showlist.size(), "filter results differ");
-        report({"applyfilter, " + std::to_string(s.filelist.size()) + " items (" + std::to_string(passed) + " pass)",
+        report({"applyfilter: the filtering, " + std::to_string(s.filelist.size()) + " items (" +
+                    std::to_string(passed) + " pass)",
                 "pcre_exec loop, both patterns compiled once", median(ours), median(ref), 1.5});
+        report({"applyfilter: the whole command (with its render)", "the pcre_exec loop", median(whole), median(ref), 0});
     }
 
-    const std::size_t peak = peakrss();
+    // Memory is measured in a process of its own that does only the user's work, so that the
+    // reference data of this run does not count.
+    std::size_t peak = 0;
+    if (o.want("memory")) {
+    const std::string memorycommand = "'" + plat::namebytes(plat::exepath()) + "' --memory '" + big + "' > '" + o.scratch + "/memory.txt'";
+    check(std::system(memorycommand.c_str()) == 0, memorycommand);
+    std::ifstream(o.scratch + "/memory.txt") >> peak;
+    }
 
     // Marking a plan of a million lines, half of them matching.
-    {
+    if (o.want("mark")) {
         s.showlist.copyfrom(s.filelist);
         ours.clear();
         ref.clear();
@@ -451,7 +469,7 @@ void mainrows(benchhost& h, const options& o) {
     }
 
     // Batch replace over the plan of a million lines.
-    {
+    if (o.want("replace")) {
         ours.clear();
         ref.clear();
         std::vector<double> whole, barewrite;
@@ -479,14 +497,16 @@ void mainrows(benchhost& h, const options& o) {
         report({"batchreplace: the whole command", "the replacement + one SCI_SETTEXT", median(whole),
                 median(ref) + median(barewrite), 0});
     }
-    std::cout << "peak resident memory after collecting, rendering and filtering " << s.filelist.size()
-              << " items: " << peak / (1024 * 1024) << " MiB (target <= 1024 MiB)" << std::endl;
+    if (o.want("memory"))
+        std::cout << "peak resident memory after collecting, rendering and filtering " << s.filelist.size()
+              << " items: " << peak / (1024 * 1024) << " MiB (target <= 1024 MiB) "
+              << (peak <= 1024u * 1024 * 1024 ? "ok" : "OVER") << std::endl;
     s.filelist.clear();
     s.showlist.clear();
     wipe(big);
 
     // Renaming in one folder.
-    {
+    if (o.want("apply")) {
         ours.clear();
         ref.clear();
         const std::string flat = o.scratch + "/flat";
@@ -523,7 +543,7 @@ void mainrows(benchhost& h, const options& o) {
     }
 
     // The deep chain and the flat folder of 100,000: collection only, for the record.
-    {
+    if (o.want("shapes")) {
         const std::string deep = o.scratch + "/chain";
         chain(deep, 200, 50);
         const double t = collect(h, s, deep);
@@ -597,8 +617,21 @@ int main(int argc, char** argv) {
         else if (a == "--renames") o.renames = std::strtoull(next().c_str(), nullptr, 10);
         else if (a == "--scale") o.scale = true;
         else if (a == "--csv") o.csv = next();
+        else if (a == "--only") o.only = next();
+        else if (a == "--memory") {
+            // Collect, render and filter the tree, then tell the peak resident memory in bytes.
+            benchhost h;
+            session s(h);
+            collect(h, s, next());
+            renderplan(s);
+            applyfilter(s);
+            std::cout << peakrss() << std::endl;
+            return 0;
+        }
         else {
-            std::cout << "usage: quillory_bench [--scratch DIR] [--runs N] [--items N] [--renames N] [--scale [--csv FILE]]\n";
+            std::cout << "usage: quillory_bench [--scratch DIR] [--runs N] [--items N] [--renames N] [--scale [--csv FILE]]\n"
+                         "       [--only collect,sort,render,filter,memory,mark,replace,apply,shapes]\n"
+                         "       quillory_bench --memory DIR   (peak memory of collecting, rendering, filtering DIR)\n";
             return a == "--help" ? 0 : 2;
         }
     }

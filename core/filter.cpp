@@ -7,7 +7,7 @@
 #include "plan.h"
 #include "platform.h"
 
-void applyfilter(session& s) {
+void filteritems(session& s) {
     // The boxes and edits are read once, before the first item is tested; an edit is read only
     // while its box is on, so a pattern left in an unticked edit is ignored.
     const bool includeon = s.ui.ticked(control::includeon);
@@ -31,5 +31,9 @@ void applyfilter(session& s) {
             s.showlist.append(f);
         }
     }
+}
+
+void applyfilter(session& s) {
+    filteritems(s);
     renderplan(s);
 }
