@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include <ScintillaEditBase.h>
 
@@ -26,11 +27,15 @@ qthost::qthost() {
     noticebox = [this](std::u16string_view text) {
         QMessageBox box(QMessageBox::NoIcon, title(noticetitle), boxtext(text), QMessageBox::Ok, owner);
         box.setTextFormat(Qt::PlainText);
+        box.button(QMessageBox::Ok)->setText(title(u"确定"));
         box.exec();
     };
     questionbox = [this](std::u16string_view heading, std::u16string_view text) {
         QMessageBox box(QMessageBox::NoIcon, title(heading), boxtext(text), QMessageBox::Yes | QMessageBox::No, owner);
         box.setTextFormat(Qt::PlainText);
+        // The whole window speaks Chinese; the buttons do too, whatever translations Qt has.
+        box.button(QMessageBox::Yes)->setText(title(u"是"));
+        box.button(QMessageBox::No)->setText(title(u"否"));
         return box.exec() == QMessageBox::Yes;
     };
 }
