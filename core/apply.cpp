@@ -107,6 +107,17 @@ std::u16string summaryof(const counts& c) {
     return text;
 }
 
+// Whether every item's plan line, as rendering writes it, is one line. A name that holds a line
+// break spreads over two lines, or (a carriage return before the joining line feed) is cut short
+// with the count still right; its lines then belong to the wrong items, so no line of the plan can
+// be trusted.
+bool onelineeach(const session& s) {
+    const bool fullpath = s.ui.ticked(control::planfullpath);
+    for (const fileinfo& f : s.showlist)
+        if ((fullpath ? f.url : f.filename).find_first_of(u"\r\n") != std::u16string::npos) return false;
+    return true;
+}
+
 }  // namespace
 
 bool absoluteline(std::u16string_view line, const plat::pathrules& rules) {
@@ -120,7 +131,7 @@ void applyplan(session& s) {
         s.ui.notice(nolistnotice);
         return;
     }
-    if (!planfits(s, linefeeds)) {
+    if (!planfits(s, linefeeds) || !onelineeach(s)) {
         s.ui.notice(linecountnotice);
         return;
     }
