@@ -23,7 +23,7 @@ for target in "$build"/fuzz-*; do
             -artifact_prefix="$build/$name-" > "$build/$name.log" 2>&1; then
         echo "fuzz: $name FAILED"; tail -40 "$build/$name.log"; failed=1
     else
-        grep -E "stat::number_of_executed_units|Done" "$build/$name.log" | tail -2
+        grep -aE "stat::number_of_executed_units|Done" "$build/$name.log" | tail -2
     fi
 done
 exit "$failed"
