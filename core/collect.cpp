@@ -18,15 +18,22 @@ struct idhash {
     }
 };
 
-// A given path's record: every field follows from its url.
-fileinfo makerecord(std::u16string url, std::int32_t type, std::int32_t zindex) {
+// A given path's record: every field follows from its url, and each is a view into the url's
+// buffer.
+fileinfo makerecord(std::u16string_view given, std::int32_t type, std::int32_t zindex) {
     fileinfo f;
-    f.path = plat::dirpart(url);
-    f.filename = plat::namepart(url);
-    if (type == 1) f.extension = plat::extpart(url);
+    f.url = itemtext(given);
+    const std::u16string_view url = f.url;
+    const std::u16string_view name = plat::namepart(url);
+    const std::size_t namestart = url.size() - name.size();
+    f.path = f.url.slice(0, namestart);
+    f.filename = f.url.slice(namestart);
+    if (type == 1) {
+        const std::u16string_view ext = plat::extpart(url);
+        f.extension = f.url.slice(url.size() - ext.size());
+    }
     f.type = type;
     f.zindex = zindex;
-    f.url = std::move(url);
     return f;
 }
 
@@ -37,6 +44,7 @@ fileinfo makerecord(std::u16string url, std::int32_t type, std::int32_t zindex) 
 void walk(itemlist& filelist, std::size_t given) {
     std::vector<std::size_t> queue{given};
     std::vector<plat::direntry> entries;
+    std::u16string url;
     // A link that leads back into the tree would otherwise be entered again and again: every real
     // folder is entered once per walk, while its record is still appended wherever it is met.
     std::unordered_set<plat::folderid, idhash> visited;
@@ -47,19 +55,19 @@ void walk(itemlist& filelist, std::size_t given) {
         if (!visited.insert(id).second) continue;
         const std::int32_t depth = filelist[at].zindex + 1;
         const std::size_t stem = filelist[at].url.size();
-        for (plat::direntry& e : entries) {
+        for (const plat::direntry& e : entries) {
             // The separator is always added, also after a folder text that already ends with one.
-            std::u16string url;
-            url.reserve(stem + 1 + e.name.size());
-            url.append(filelist[at].url).push_back(plat::nativerules.join);
+            // The url is built in one reused buffer and copied once into the record's own text;
+            // the path, name and extension are views into it.
+            url.assign(filelist[at].url.view()).push_back(plat::nativerules.join);
             url.append(e.name);
             fileinfo f;
-            f.path.assign(url, 0, stem + 1);
+            f.url = itemtext(url);
+            f.path = f.url.slice(0, stem + 1);
+            f.filename = f.url.slice(stem + 1);
             f.type = e.folder ? 0 : 1;
-            if (!e.folder) f.extension = plat::extpart(e.name);
+            if (!e.folder) f.extension = f.url.slice(url.size() - plat::extpart(e.name).size());
             f.zindex = depth;
-            f.filename = std::move(e.name);
-            f.url = std::move(url);
             if (e.folder) queue.push_back(filelist.size());
             filelist.append(std::move(f));
         }
@@ -79,9 +87,9 @@ void collectitems(session& s, std::u16string_view pathlist) {
         const std::u16string_view p = pathlist.substr(start, end == std::u16string_view::npos ? end : end - start);
         const plat::kind k = plat::classify(p);
         if (k == plat::kind::file) {
-            s.filelist.append(makerecord(std::u16string(p), 1, 0));
+            s.filelist.append(makerecord(p, 1, 0));
         } else if (k == plat::kind::folder) {
-            s.filelist.append(makerecord(std::u16string(p), 0, 0));
+            s.filelist.append(makerecord(p, 0, 0));
             if (deep) walk(s.filelist, s.filelist.size() - 1);
         }
         if (end == std::u16string_view::npos) break;

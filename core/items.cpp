@@ -1,10 +1,48 @@
-// The operations of the item lists, and their case-insensitive sort by url.
+// The shared texts of the records, the operations of the item lists, and their case-insensitive sort by url.
 #include "items.h"
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 #include "platform.h"
+
+void itemtext::make(std::u16string_view text) {
+    if (text.empty()) return;
+    // Lengths and offsets are kept in 32 bits, so that a text is two words; no path comes near.
+    if (text.size() > UINT32_MAX) throw std::length_error("itemtext");
+    block = static_cast<header*>(::operator new(sizeof(header) + text.size() * sizeof(char16_t)));
+    block->refs = 1;
+    block->size = static_cast<std::uint32_t>(text.size());
+    std::memcpy(block->units(), text.data(), text.size() * sizeof(char16_t));
+    length = block->size;
+}
+
+void itemtext::release() noexcept {
+    if (block && --block->refs == 0) ::operator delete(block);
+    block = nullptr;
+    start = length = 0;
+}
+
+itemtext itemtext::slice(std::size_t at, std::size_t count) const {
+    itemtext part;
+    if (at >= length) return part;
+    count = std::min(count, length - at);
+    if (count == 0) return part;
+    part.block = block;
+    part.start = start + static_cast<std::uint32_t>(at);
+    part.length = static_cast<std::uint32_t>(count);
+    ++block->refs;
+    return part;
+}
+
+std::u16string itemtext::joined(std::u16string_view a, std::u16string_view b) {
+    std::u16string text;
+    text.reserve(a.size() + b.size());
+    text.append(a).append(b);
+    return text;
+}
 
 void itemlist::remove(std::size_t i) { items.erase(items.begin() + static_cast<std::ptrdiff_t>(i)); }
 

@@ -1,24 +1,118 @@
-// The item record and the ordered lists that hold the items of the last collection and of the plan.
+// The item record, its shared immutable texts, and the ordered lists that hold the items of the last collection and of the plan.
 #pragma once
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+// An immutable text whose copies share one buffer. A million records, each in two lists, would
+// otherwise hold ten million strings: here a copy costs a count, and a record's path, name and
+// extension are views into its url's buffer. It never changes in place: assigning gives the text
+// a buffer of its own, so a changed copy never changes the record it was copied from. The count
+// is not atomic: the core runs on one thread, and records never leave it.
+class itemtext {
+public:
+    static constexpr std::size_t npos = std::u16string_view::npos;
+
+    itemtext() = default;
+    explicit itemtext(std::u16string_view text) { make(text); }
+    itemtext(const itemtext& other) noexcept : block(other.block), start(other.start), length(other.length) {
+        if (block) ++block->refs;
+    }
+    itemtext(itemtext&& other) noexcept : block(other.block), start(other.start), length(other.length) {
+        other.block = nullptr;
+        other.start = other.length = 0;
+    }
+    ~itemtext() { release(); }
+
+    itemtext& operator=(const itemtext& other) noexcept {
+        itemtext copy(other);
+        swap(copy);
+        return *this;
+    }
+    itemtext& operator=(itemtext&& other) noexcept {
+        itemtext moved(std::move(other));
+        swap(moved);
+        return *this;
+    }
+    // The new buffer is made before the old one is let go, so a view into the text itself is safe.
+    itemtext& operator=(std::u16string_view text) {
+        itemtext made(text);
+        swap(made);
+        return *this;
+    }
+    itemtext& operator=(const std::u16string& text) { return *this = std::u16string_view(text); }
+    itemtext& operator=(const char16_t* text) { return *this = std::u16string_view(text); }
+
+    // The part [at, at + count) as a text sharing this buffer.
+    itemtext slice(std::size_t at, std::size_t count = npos) const;
+
+    std::u16string_view view() const noexcept { return {data(), length}; }
+    operator std::u16string_view() const noexcept { return view(); }
+    operator std::u16string() const { return std::u16string(view()); }
+
+    const char16_t* data() const noexcept { return block ? block->units() + start : nullptr; }
+    std::size_t size() const noexcept { return length; }
+    bool empty() const noexcept { return length == 0; }
+    char16_t operator[](std::size_t i) const noexcept { return data()[i]; }
+    char16_t front() const noexcept { return data()[0]; }
+    char16_t back() const noexcept { return data()[length - 1]; }
+    const char16_t* begin() const noexcept { return data(); }
+    const char16_t* end() const noexcept { return data() + length; }
+    std::u16string substr(std::size_t at, std::size_t count = npos) const { return std::u16string(view().substr(at, count)); }
+    std::size_t find(std::u16string_view what, std::size_t at = 0) const noexcept { return view().find(what, at); }
+    std::size_t find(char16_t what, std::size_t at = 0) const noexcept { return view().find(what, at); }
+    std::size_t find_first_of(std::u16string_view what, std::size_t at = 0) const noexcept {
+        return view().find_first_of(what, at);
+    }
+
+    void swap(itemtext& other) noexcept {
+        std::swap(block, other.block);
+        std::swap(start, other.start);
+        std::swap(length, other.length);
+    }
+
+    friend bool operator==(const itemtext& a, const itemtext& b) noexcept { return a.view() == b.view(); }
+    friend bool operator==(const itemtext& a, std::u16string_view b) noexcept { return a.view() == b; }
+    friend std::strong_ordering operator<=>(const itemtext& a, const itemtext& b) noexcept { return a.view() <=> b.view(); }
+    friend std::strong_ordering operator<=>(const itemtext& a, std::u16string_view b) noexcept { return a.view() <=> b; }
+    friend std::u16string operator+(const itemtext& a, const itemtext& b) { return joined(a, b); }
+    friend std::u16string operator+(const itemtext& a, std::u16string_view b) { return joined(a, b); }
+    friend std::u16string operator+(std::u16string_view a, const itemtext& b) { return joined(a, b); }
+
+private:
+    // The count and the length, then the units.
+    struct header {
+        std::uint32_t refs;
+        std::uint32_t size;
+        char16_t* units() noexcept { return reinterpret_cast<char16_t*>(this + 1); }
+    };
+    static std::u16string joined(std::u16string_view a, std::u16string_view b);
+    void make(std::u16string_view text);
+    void release() noexcept;
+
+    header* block = nullptr;
+    std::uint32_t start = 0;
+    std::uint32_t length = 0;
+};
+
 struct fileinfo {
-    std::u16string url;        // full path of the item
-    std::u16string path;       // directory part of url, separator included
+    itemtext url;              // full path of the item
+    itemtext path;             // directory part of url, separator included
     std::int32_t type = 0;     // 1 file, 0 folder
-    std::u16string filename;   // last component of url
-    std::u16string extension;  // for a file, the text after the last dot of its name
+    itemtext filename;         // last component of url
+    itemtext extension;        // for a file, the text after the last dot of its name
     std::int32_t zindex = 0;   // depth below the given path that led to the item
-    std::u16string newurl;     // plan line as the last batch rename applied it
+    itemtext newurl;           // plan line as the last batch rename applied it
     std::int32_t renamed = 0;  // outcome of the last batch rename: 0, 1, 2 or -1
 };
 
-// An ordered list of records. Records are held by value, so a copy is independent of its origin.
+// An ordered list of records. Records are held by value, so a copy is independent of its origin
+// (their texts are shared, but never changed in place).
 class itemlist {
 public:
     void clear() { items.clear(); }

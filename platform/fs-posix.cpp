@@ -53,14 +53,15 @@ kind classify(std::u16string_view path) {
 }
 
 bool readfolder(std::u16string_view path, std::vector<direntry>& entries, folderid& id) {
-    entries.clear();
     std::string bytes;
-    if (!osbytes(path, bytes) || bytes.empty()) return false;
-    const int fd = open(bytes.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
+    int fd = osbytes(path, bytes) && !bytes.empty() ? open(bytes.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
     struct stat st;
-    if (fstat(fd, &st) != 0) {
+    if (fd >= 0 && fstat(fd, &st) != 0) {
         close(fd);
+        fd = -1;
+    }
+    if (fd < 0) {
+        entries.clear();
         return false;
     }
     id.dev = static_cast<std::uint64_t>(st.st_dev);
@@ -68,10 +69,14 @@ bool readfolder(std::u16string_view path, std::vector<direntry>& entries, folder
     DIR* dir = fdopendir(fd);
     if (!dir) {
         close(fd);
+        entries.clear();
         return false;
     }
     // The whole listing is read now and the folder closed at once, so a walk holds one folder
-    // open at a time however wide the tree is. An error partway keeps what was read.
+    // open at a time however wide the tree is. An error partway keeps what was read. The entries
+    // of the last listing are written over, so their names' buffers serve again (a walk lists
+    // folder after folder into the same vector); the vector is cut to this listing at the end.
+    std::size_t count = 0;
     while (const dirent* e = readdir(dir)) {
         const char* name = e->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
@@ -81,9 +86,23 @@ bool readfolder(std::u16string_view path, std::vector<direntry>& entries, folder
             struct stat target;
             folder = fstatat(dirfd(dir), name, &target, 0) == 0 && S_ISDIR(target.st_mode);
         }
-        entries.push_back(direntry{namefrombytes(std::string_view(name, std::strlen(name))), folder});
+        if (count == entries.size()) entries.emplace_back();
+        direntry& d = entries[count++];
+        d.folder = folder;
+        // A plain ASCII name converts unit for unit.
+        const std::size_t length = std::strlen(name);
+        d.name.resize(length);
+        for (std::size_t i = 0; i < length; ++i) {
+            const unsigned char c = static_cast<unsigned char>(name[i]);
+            if (c >= 0x80) {
+                d.name = namefrombytes(std::string_view(name, length));
+                break;
+            }
+            d.name[i] = char16_t(c);
+        }
     }
     closedir(dir);
+    entries.resize(count);
     return true;
 }
 

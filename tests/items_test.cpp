@@ -173,6 +173,35 @@ TEST(items, copiesareindependent) {
     EXPECT_TRUE(showlist.empty());
 }
 
+// Record texts share buffers, but read, compare and change as independent strings do.
+TEST(items, sharedtexts) {
+    itemtext url(u"/dir/name.txt");
+    const itemtext name = url.slice(5);
+    const itemtext ext = url.slice(10, 99);
+    EXPECT_EQ(name, u"name.txt");
+    EXPECT_EQ(ext, std::u16string(u"txt"));
+    EXPECT_EQ(url.slice(0, 5) + name, url);
+    EXPECT_EQ(u"/x" + ext, u"/xtxt");
+    EXPECT_TRUE(url.slice(13).empty());
+    EXPECT_TRUE(url.slice(99).empty());
+    EXPECT_LT(url.slice(1), name);
+    EXPECT_GT(name, std::u16string_view(u"dir"));
+    EXPECT_NE(name, ext);
+    EXPECT_EQ(itemtext(), u"");
+    EXPECT_EQ(itemtext(u""), itemtext());
+    // Assigning from a view into the text itself, and letting go of the text the parts came from.
+    itemtext self = url;
+    self = self.view().substr(5, 4);
+    EXPECT_EQ(self, u"name");
+    url = u"/other";
+    EXPECT_EQ(name, u"name.txt");
+    EXPECT_EQ(ext.front(), u't');
+    EXPECT_EQ(std::u16string(ext), u"txt");
+    itemtext moved = std::move(self);
+    EXPECT_EQ(moved, u"name");
+    EXPECT_TRUE(self.empty());
+}
+
 TEST(items, removeandkeep) {
     itemlist list = listof({u"/0", u"/1", u"/2"});
     list.remove(0);
