@@ -1,6 +1,7 @@
 // Marking: every plan line that matches a pattern becomes the delete mark "*" or the skip mark "?".
 #include "mark.h"
 
+#include <cstring>
 #include <string>
 
 #include <Scintilla.h>
@@ -10,25 +11,47 @@
 #include "platform.h"
 
 void marklines(session& s, std::u16string_view patterntext, std::u16string_view mark) {
-    readplan(s);
+    std::string bytes;
+    bool valid = false;
+    readplan(s, bytes, valid);
     const pattern p(patterntext);
     if (!p.usable()) return;  // nothing can match: no line would change
     const std::string markbytes = plat::toutf8(mark);
-    // Every line is tested against the text as read before the first mark; a replacement keeps the
-    // line end, so the editor's line i stays plan line i + 1 throughout.
-    const std::vector<std::u16string_view> lines = planlines(s.edittext);
+    const std::intptr_t marklength = static_cast<std::intptr_t>(std::strlen(markbytes.c_str()));
+    // The text read stops at a NUL; the editor's line holding it still ends where the editor says.
+    const bool cut = s.ui.send(SCI_GETLENGTH) > static_cast<std::intptr_t>(bytes.size());
+    // Every line is tested against the text as read before the first mark. When that text is valid
+    // UTF-8, each line's bytes are exactly what matching its line of edittext would convert it to,
+    // so the bytes are searched as they are; otherwise each line of edittext is converted, as it
+    // always was (a byte that is not UTF-8 becomes U+FFFD there).
+    const std::vector<std::u16string_view> lines = valid ? std::vector<std::u16string_view>() : planlines(s.edittext);
+    // The lines are walked in the bytes read, whose line ends are the editor's: CR LF, CR or LF.
+    // A replacement changes only its own line, so where a line now starts is where it started
+    // plus what the replacements before it added or took away; the editor need not be asked.
+    const char* const text = bytes.c_str();
+    const std::size_t size = bytes.size();
+    std::intptr_t shift = 0;
     // One undo step for the whole command, so that undo takes back all its marks at once.
     bool grouped = false;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (!p.matches(lines[i])) continue;
-        if (!grouped) {
-            s.ui.send(SCI_BEGINUNDOACTION);
-            grouped = true;
+    std::size_t start = 0;
+    for (std::size_t i = 0;; ++i) {
+        const std::size_t end = start + std::strcspn(text + start, "\r\n");  // no NUL before size
+        const bool hit = valid ? p.matchesutf8(std::string_view(text + start, end - start))
+                               : i < lines.size() && p.matches(lines[i]);
+        if (hit) {
+            if (!grouped) {
+                s.ui.send(SCI_BEGINUNDOACTION);
+                grouped = true;
+            }
+            const std::intptr_t from = static_cast<std::intptr_t>(start) + shift;
+            const std::intptr_t to = cut && end >= size ? s.ui.send(SCI_GETLINEENDPOSITION, i)
+                                                        : static_cast<std::intptr_t>(end) + shift;
+            s.ui.send(SCI_SETTARGETRANGE, static_cast<std::uintptr_t>(from), to);
+            s.ui.send(SCI_REPLACETARGET, static_cast<std::uintptr_t>(-1), reinterpret_cast<std::intptr_t>(markbytes.c_str()));
+            shift += marklength - (to - from);
         }
-        const std::intptr_t start = s.ui.send(SCI_POSITIONFROMLINE, i);
-        const std::intptr_t end = s.ui.send(SCI_GETLINEENDPOSITION, i);
-        s.ui.send(SCI_SETTARGETRANGE, static_cast<std::uintptr_t>(start), end);
-        s.ui.send(SCI_REPLACETARGET, static_cast<std::uintptr_t>(-1), reinterpret_cast<std::intptr_t>(markbytes.c_str()));
+        if (end >= size) break;
+        start = end + (text[end] == '\r' && end + 1 < size && text[end + 1] == '\n' ? 2 : 1);
     }
     if (grouped) s.ui.send(SCI_ENDUNDOACTION);
 }

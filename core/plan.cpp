@@ -58,37 +58,60 @@ void writeplan(session& s, std::u16string text) {
 
 void setmarginlabels(session& s) {
     const bool fullpath = s.ui.ticked(control::labelfullpath);
+    // Nothing listens for margin changes, and a notification per label would cost more than the
+    // labels themselves; the editor's own redraw of the margin still happens.
+    const std::intptr_t events = s.ui.send(SCI_GETMODEVENTMASK);
+    s.ui.send(SCI_SETMODEVENTMASK, static_cast<std::uintptr_t>(events & ~std::intptr_t(SC_MOD_CHANGEMARGIN)));
     std::string label;
     for (std::size_t i = 0; i < s.showlist.size(); ++i) {
         const fileinfo& f = s.showlist[i];
         label.assign(f.type == 0 ? "[D]" : "[F]");
-        plat::appendnamebytes(label, fullpath ? f.url : f.filename);
+        plat::appendnamebytes(label, fullpath ? std::u16string_view(f.url) : std::u16string_view(f.filename));
         s.ui.send(SCI_MARGINSETTEXT, i, reinterpret_cast<std::intptr_t>(label.c_str()));
         s.ui.send(SCI_MARGINSETSTYLE, i, labelstyle);
     }
+    s.ui.send(SCI_SETMODEVENTMASK, static_cast<std::uintptr_t>(events));
 }
 
 std::size_t readplan(session& s) {
+    std::string bytes;
+    bool valid = false;
+    return readplan(s, bytes, valid);
+}
+
+std::size_t readplan(session& s, std::string& bytes, bool& valid) {
     const std::intptr_t length = s.ui.send(SCI_GETLENGTH);
-    std::string buffer(static_cast<std::size_t>(length) + 1, '\0');
-    s.ui.send(SCI_GETTEXT, buffer.size(), reinterpret_cast<std::intptr_t>(buffer.data()));
-    const std::u16string raw = plat::namefrombytes(std::string_view(buffer.c_str(), std::strlen(buffer.c_str())));
-    // "\r\n" becomes "\n", then every remaining "\r" does too: one pass gives the same result.
-    std::u16string text;
-    text.reserve(raw.size());
+    bytes.assign(static_cast<std::size_t>(length) + 1, '\0');
+    s.ui.send(SCI_GETTEXT, bytes.size(), reinterpret_cast<std::intptr_t>(bytes.data()));
+    // The text ends at its first NUL, as it always has.
+    bytes.resize(std::strlen(bytes.c_str()));
+    std::u16string text = plat::namefrombytes(bytes);
+    // "\r\n" becomes "\n", then every remaining "\r" does too: one pass in place gives the same
+    // result. The same pass tells whether any byte was not valid UTF-8: only such a byte decodes
+    // to a low surrogate U+DC80..U+DCFF without a high one before it.
+    char16_t* const begin = text.data();
+    const char16_t* in = begin;
+    const char16_t* const end = begin + text.size();
+    char16_t* out = begin;
     std::size_t linefeeds = 0;
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        const char16_t c = raw[i];
+    bool escapes = false;
+    char16_t previous = 0;
+    while (in != end) {
+        const char16_t c = *in++;
         if (c == u'\r') {
-            if (i + 1 < raw.size() && raw[i + 1] == u'\n') ++i;
-            text.push_back(u'\n');
+            if (in != end && *in == u'\n') ++in;
+            *out++ = u'\n';
             ++linefeeds;
         } else {
             if (c == u'\n') ++linefeeds;
-            text.push_back(c);
+            else if (c >= 0xDC80 && c <= 0xDCFF && !(previous >= 0xD800 && previous <= 0xDBFF)) escapes = true;
+            *out++ = c;
         }
+        previous = c;
     }
+    text.resize(static_cast<std::size_t>(out - begin));
     s.edittext = std::move(text);
+    valid = !escapes;
     return linefeeds;
 }
 

@@ -22,6 +22,10 @@ void setmarginlabels(session& s);
 // Reads the editor's text into edittext with every line end turned into "\n"; returns the number
 // of line feeds.
 std::size_t readplan(session& s);
+// readplan that also hands back the editor's bytes (up to the first NUL, line ends as they are)
+// and whether they are all valid UTF-8; then every line of them is exactly toutf8 of its line of
+// edittext, so a caller may search the bytes instead of converting each line back.
+std::size_t readplan(session& s, std::string& bytes, bool& valid);
 // The n-th line (from 1) of a text; empty when n is out of range.
 std::u16string_view planline(std::u16string_view text, std::size_t n);
 // The plan fits the list: showlist is not empty and has one record per line.

@@ -1,49 +1,97 @@
 // UTF-16 <-> UTF-8 conversions: the strict ones with U+FFFD, and the reversible ones for names.
 #include "platform.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace plat {
 namespace {
 
 bool ishigh(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool islow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
-void putcode(std::string& out, char32_t c) {
+// Writes one code point at p and returns the position after it.
+char* putcode(char* p, char32_t c) {
     if (c < 0x80) {
-        out.push_back(char(c));
+        *p++ = char(c);
     } else if (c < 0x800) {
-        out.push_back(char(0xC0 | (c >> 6)));
-        out.push_back(char(0x80 | (c & 0x3F)));
+        *p++ = char(0xC0 | (c >> 6));
+        *p++ = char(0x80 | (c & 0x3F));
     } else if (c < 0x10000) {
-        out.push_back(char(0xE0 | (c >> 12)));
-        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (c & 0x3F)));
+        *p++ = char(0xE0 | (c >> 12));
+        *p++ = char(0x80 | ((c >> 6) & 0x3F));
+        *p++ = char(0x80 | (c & 0x3F));
     } else {
-        out.push_back(char(0xF0 | (c >> 18)));
-        out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (c & 0x3F)));
+        *p++ = char(0xF0 | (c >> 18));
+        *p++ = char(0x80 | ((c >> 12) & 0x3F));
+        *p++ = char(0x80 | ((c >> 6) & 0x3F));
+        *p++ = char(0x80 | (c & 0x3F));
     }
+    return p;
 }
 
-// escapebytes: a lone surrogate U+DC80..U+DCFF stands for one raw byte.
-void encode(std::string& out, std::u16string_view text, bool escapebytes) {
+// The exact number of bytes that encode writes for a text.
+std::size_t encodedsize(std::u16string_view text, bool escapebytes) {
+    std::size_t size = 0;
     const std::size_t n = text.size();
     for (std::size_t i = 0; i < n; ++i) {
         const char16_t u = text[i];
         if (u < 0x80) {
-            out.push_back(char(u));
+            size += 1;
+        } else if (u < 0x800) {
+            size += 2;
+        } else if (u < 0xD800 || u > 0xDFFF) {
+            size += 3;
         } else if (ishigh(u) && i + 1 < n && islow(text[i + 1])) {
-            putcode(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00));
+            size += 4;
             ++i;
-        } else if (ishigh(u) || islow(u)) {
-            if (escapebytes && u >= 0xDC80 && u <= 0xDCFF)
-                out.push_back(char(u - 0xDC00));
-            else
-                putcode(out, 0xFFFD);
         } else {
-            putcode(out, u);
+            size += escapebytes && u >= 0xDC80 && u <= 0xDCFF ? 1 : 3;
         }
     }
+    return size;
+}
+
+// escapebytes: a lone surrogate U+DC80..U+DCFF stands for one raw byte. The result goes straight
+// into room made beforehand (no unit takes more than three bytes, a pair four for its two units):
+// these conversions run over every name of a million-item plan, where a push_back per byte shows.
+void encode(std::string& out, std::u16string_view text, bool escapebytes) {
+    const std::size_t n = text.size();
+    const std::size_t old = out.size();
+    // A whole plan is measured first, so that its bytes take no more memory than they need.
+    out.resize(old + (n > 65536 ? encodedsize(text, escapebytes) : 3 * n));
+    char* const begin = out.data() + old;
+    char* p = begin;
+    const char16_t* t = text.data();
+    for (std::size_t i = 0; i < n; ++i) {
+        // Names and paths are mostly ASCII: four such units at a time.
+        while (i + 4 <= n) {
+            std::uint64_t four;
+            std::memcpy(&four, t + i, sizeof four);
+            if (four & 0xFF80FF80FF80FF80u) break;
+            p[0] = char(t[i]);
+            p[1] = char(t[i + 1]);
+            p[2] = char(t[i + 2]);
+            p[3] = char(t[i + 3]);
+            p += 4;
+            i += 4;
+        }
+        if (i == n) break;
+        const char16_t u = t[i];
+        if (u < 0x80) {
+            *p++ = char(u);
+        } else if (u < 0xD800 || u > 0xDFFF) {
+            p = putcode(p, u);
+        } else if (ishigh(u) && i + 1 < n && islow(t[i + 1])) {
+            p = putcode(p, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(t[i + 1]) - 0xDC00));
+            ++i;
+        } else if (escapebytes && u >= 0xDC80 && u <= 0xDCFF) {
+            *p++ = char(u - 0xDC00);
+        } else {
+            p = putcode(p, 0xFFFD);
+        }
+    }
+    out.resize(old + static_cast<std::size_t>(p - begin));
 }
 
 // Length of the valid UTF-8 sequence starting at bytes[i], or 0 when the bytes there do not form
@@ -91,25 +139,30 @@ std::size_t validlength(std::string_view bytes, std::size_t i, std::size_t* subp
     return need + 1;
 }
 
-void putunits(std::u16string& out, char32_t c) {
+char16_t* putunits(char16_t* p, char32_t c) {
     if (c < 0x10000) {
-        out.push_back(char16_t(c));
+        *p++ = char16_t(c);
     } else {
         c -= 0x10000;
-        out.push_back(char16_t(0xD800 + (c >> 10)));
-        out.push_back(char16_t(0xDC00 + (c & 0x3FF)));
+        *p++ = char16_t(0xD800 + (c >> 10));
+        *p++ = char16_t(0xDC00 + (c & 0x3FF));
     }
+    return p;
 }
 
+// No byte gives more than one unit (four bytes give two), so room for one unit per byte is made
+// once and filled through a pointer.
 std::u16string decode(std::string_view bytes, bool escapebytes) {
-    std::u16string out;
-    out.reserve(bytes.size());
-    std::size_t i = 0;
     const std::size_t n = bytes.size();
+    std::u16string out(n, u'\0');
+    char16_t* const begin = out.data();
+    char16_t* p = begin;
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t i = 0;
     while (i < n) {
-        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        const unsigned char c = b[i];
         if (c < 0x80) {
-            out.push_back(c);
+            *p++ = c;
             ++i;
             continue;
         }
@@ -117,17 +170,19 @@ std::u16string decode(std::string_view bytes, bool escapebytes) {
         char32_t code = 0;
         const std::size_t len = validlength(bytes, i, &subpart, &code);
         if (len) {
-            putunits(out, code);
+            p = putunits(p, code);
             i += len;
         } else if (escapebytes) {
-            for (std::size_t k = 0; k < subpart; ++k)
-                out.push_back(char16_t(0xDC00 + static_cast<unsigned char>(bytes[i + k])));
+            for (std::size_t k = 0; k < subpart; ++k) *p++ = char16_t(0xDC00 + b[i + k]);
             i += subpart;
         } else {
-            out.push_back(0xFFFD);
+            *p++ = 0xFFFD;
             i += subpart;
         }
     }
+    out.resize(static_cast<std::size_t>(p - begin));
+    // Text that was mostly multi-byte leaves much room unused; a long-lived plan gives it back.
+    if (n > 65536 && out.size() < n - n / 8) out.shrink_to_fit();
     return out;
 }
 
@@ -135,14 +190,12 @@ std::u16string decode(std::string_view bytes, bool escapebytes) {
 
 std::string toutf8(std::u16string_view text) {
     std::string out;
-    out.reserve(text.size() + text.size() / 2);
     encode(out, text, false);
     return out;
 }
 std::u16string fromutf8(std::string_view bytes) { return decode(bytes, false); }
 std::string namebytes(std::u16string_view text) {
     std::string out;
-    out.reserve(text.size() + text.size() / 2);
     encode(out, text, true);
     return out;
 }
