@@ -7,23 +7,6 @@
 #include "plan.h"
 #include "platform.h"
 
-namespace {
-
-// The subject in UTF-8, in a buffer reused for every item. Most names are plain ASCII, which
-// needs no real conversion and no new buffer.
-void utf8of(std::u16string_view text, std::string& out) {
-    out.resize(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] >= 0x80) {
-            out = plat::toutf8(text);
-            return;
-        }
-        out[i] = static_cast<char>(text[i]);
-    }
-}
-
-}  // namespace
-
 void filteritems(session& s) {
     // The boxes and edits are read once, before the first item is tested; an edit is read only
     // while its box is on, so a pattern left in an unticked edit is ignored.
@@ -42,7 +25,9 @@ void filteritems(session& s) {
         s.showlist.clear();
         std::string subject;
         for (const fileinfo& f : s.filelist) {
-            utf8of(fullpath ? f.url : f.filename, subject);
+            // One buffer serves every subject: a million conversions make no million strings.
+            subject.clear();
+            plat::appendutf8(subject, fullpath ? f.url : f.filename);
             if (includeon && !include.matchesutf8(subject)) continue;
             if (exclude.matchesutf8(subject)) continue;
             s.showlist.append(f);

@@ -25,6 +25,8 @@ std::string namebytes(std::u16string_view text);
 std::u16string namefrombytes(std::string_view bytes);
 // namebytes appended to an existing buffer, for loops that convert many short texts.
 void appendnamebytes(std::string& out, std::u16string_view text);
+// toutf8 appended to an existing buffer, likewise.
+void appendutf8(std::string& out, std::u16string_view text);
 
 // ---- Locale ---------------------------------------------------------------------------------------
 

@@ -200,6 +200,7 @@ std::string namebytes(std::u16string_view text) {
     return out;
 }
 void appendnamebytes(std::string& out, std::u16string_view text) { encode(out, text, true); }
+void appendutf8(std::string& out, std::u16string_view text) { encode(out, text, false); }
 std::u16string namefrombytes(std::string_view bytes) { return decode(bytes, true); }
 
 }  // namespace plat
