@@ -31,6 +31,7 @@ void marklines(session& s, std::u16string_view patterntext, std::u16string_view 
     const char* const text = bytes.c_str();
     const std::size_t size = bytes.size();
     std::intptr_t shift = 0;
+    const quietedits quiet(s.ui);
     // One undo step for the whole command, so that undo takes back all its marks at once.
     bool grouped = false;
     std::size_t start = 0;

@@ -20,6 +20,10 @@ constexpr int labelstyle = 1;             // the margin labels
 constexpr int labelmargin = 1;
 }  // namespace
 
+quietedits::quietedits(host& ui) : ui(ui), events(ui.send(SCI_GETMODEVENTMASK)) { ui.send(SCI_SETMODEVENTMASK, 0); }
+
+quietedits::~quietedits() { ui.send(SCI_SETMODEVENTMASK, static_cast<std::uintptr_t>(events)); }
+
 std::u16string plantextof(const itemlist& list, bool fullpath) {
     // One buffer for the whole plan: a million lines must not mean a million reallocations.
     std::size_t total = 0;
@@ -58,10 +62,7 @@ void writeplan(session& s, std::u16string text) {
 
 void setmarginlabels(session& s) {
     const bool fullpath = s.ui.ticked(control::labelfullpath);
-    // Nothing listens for margin changes, and a notification per label would cost more than the
-    // labels themselves; the editor's own redraw of the margin still happens.
-    const std::intptr_t events = s.ui.send(SCI_GETMODEVENTMASK);
-    s.ui.send(SCI_SETMODEVENTMASK, static_cast<std::uintptr_t>(events & ~std::intptr_t(SC_MOD_CHANGEMARGIN)));
+    const quietedits quiet(s.ui);
     std::string label;
     for (std::size_t i = 0; i < s.showlist.size(); ++i) {
         const fileinfo& f = s.showlist[i];
@@ -70,7 +71,6 @@ void setmarginlabels(session& s) {
         s.ui.send(SCI_MARGINSETTEXT, i, reinterpret_cast<std::intptr_t>(label.c_str()));
         s.ui.send(SCI_MARGINSETSTYLE, i, labelstyle);
     }
-    s.ui.send(SCI_SETMODEVENTMASK, static_cast<std::uintptr_t>(events));
 }
 
 std::size_t readplan(session& s) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,22 @@
 extern const std::u16string_view emptylistnotice;  // with "！", for rendering and filtering
 extern const std::u16string_view nolistnotice;     // without "！", for batch replace and batch rename
 extern const std::u16string_view linecountnotice;  // the edited plan has more or fewer lines than items
+
+// While one lives, the plan editor sends no modification notifications, and the mask it had comes
+// back at the end. Nothing in the program listens for them, and a command that changes a million
+// lines or labels would otherwise pay for a million signals; the editor's own upkeep (redraw,
+// undo, line positions) goes on as before.
+class quietedits {
+public:
+    explicit quietedits(host& ui);
+    ~quietedits();
+    quietedits(const quietedits&) = delete;
+    quietedits& operator=(const quietedits&) = delete;
+
+private:
+    host& ui;
+    std::intptr_t events;
+};
 
 // Builds the plan from showlist and shows it with its margin labels; an empty showlist only gives
 // the notice and leaves everything as it was.
