@@ -178,7 +178,15 @@ void applyplan(session& s) {
             continue;
         }
 
-        std::u16string target = absoluteline(line, rules) ? std::u16string(line) : f.path + std::u16string(line);
+        // Built once, in one allocation.
+        std::u16string target;
+        if (absoluteline(line, rules)) {
+            target = line;
+        } else {
+            const std::u16string_view folder = f.path;
+            target.reserve(folder.size() + line.size());
+            target.append(folder).append(line);
+        }
         f.newurl = target;
         if (target == f.url) {
             f.renamed = 0;

@@ -168,8 +168,14 @@ bool makedir(std::u16string_view path) {
 }
 
 bool movepath(std::u16string_view from, std::u16string_view to) {
-    std::string f, t;
-    if (!tobytes(from, f) || !tobytes(to, t) || f.empty() || t.empty()) return false;
+    // Two buffers kept from call to call: a plan of many renames converts its paths without an
+    // allocation each. The core runs on one thread, but each thread gets its own all the same.
+    thread_local std::string f, t;
+    f.clear();
+    t.clear();
+    appendnamebytes(f, from);
+    appendnamebytes(t, to);
+    if (f.empty() || t.empty() || f.find('\0') != std::string::npos || t.find('\0') != std::string::npos) return false;
     switch (renamenoreplace(f, t)) {
     case 0:
         return true;
