@@ -74,11 +74,13 @@ private:
 
 // After a rename the record describes the item where it now is, so that a plan in name mode, a
 // relative line of a later run and a later deletion all use the new name.
-void moveto(fileinfo& f, std::u16string target, const plat::pathrules& rules) {
-    f.url = std::move(target);
-    f.path = plat::dirpart(f.url, rules);
-    f.filename = plat::namepart(f.url, rules);
-    f.extension = f.type == 1 ? std::u16string(plat::extpart(f.url, rules)) : std::u16string();
+void moveto(fileinfo& f, std::u16string_view target, const plat::pathrules& rules) {
+    // One buffer for the url; its folder, name and extension are parts of it.
+    f.url = target;
+    const std::u16string_view url = f.url;
+    f.path = f.url.slice(0, plat::dirpart(url, rules).size());
+    f.filename = f.url.slice(url.size() - plat::namepart(url, rules).size());
+    f.extension = f.type == 1 ? f.url.slice(url.size() - plat::extpart(url, rules).size()) : itemtext();
 }
 
 void appendnumber(std::u16string& text, std::int32_t n) {
@@ -187,18 +189,20 @@ void applyplan(session& s) {
             target.reserve(folder.size() + line.size());
             target.append(folder).append(line);
         }
-        f.newurl = target;
         if (target == f.url) {
+            f.newurl = target;
             f.renamed = 0;
             ++c.ignored;
             continue;
         }
         if (!moved.holds(f.url) && plat::movepath(f.url, target)) {
             moved.add(f.url, target, f.type == 0);
-            moveto(f, std::move(target), rules);
+            moveto(f, target, rules);
+            f.newurl = f.url;  // the same text: the two share its buffer
             f.renamed = 1;
             ++c.renamed;
         } else {
+            f.newurl = target;
             f.renamed = -1;
             ++c.failed;
         }
