@@ -6,10 +6,11 @@ set terminal pngcairo size 900,560 font ",10"
 set output png
 set datafile separator ","
 set logscale x
+set logscale y
 set xlabel "items"
 set ylabel "microseconds per item"
-set title "Quillory: cost per item as the number of items grows (flat lines = linear)"
+set title "Quillory: cost per item as the number of items grows (log scales; flat lines = linear)"
 set key outside right
 set grid
 ops = "collectitems renderplan applyfilter batchreplace marklines applyplan"
-plot for [op in ops] csv using 2:(strcol(1) eq op ? $4 : 1/0) with linespoints title op
+plot for [op in ops] "< grep '^".op.",' ".csv using 2:4 with linespoints lw 2 title op
