@@ -99,6 +99,19 @@ TEST_F(mark, oneundotakesbackthewholecommand) {
 }
 
 // By hand: QT_QPA_PLATFORM=offscreen quillory_tests --gtest_also_run_disabled_tests --gtest_filter='*DISABLED_million*'
+TEST_F(mark, editornotificationscomebackandinvalidbyteslinesaremarked) {
+    // Marking silences the editor's modification events while it works; they must come back.
+    const std::intptr_t events = h.send(SCI_GETMODEVENTMASK, 0, 0);
+    // A line with a byte that is not UTF-8 takes the slower path; a line after it must still be
+    // found at its own position.
+    h.seteditortext("x\xff.tmp\r\nkeep\nlast.tmp");
+    marklines(s, u"\\.tmp$", u"*");
+    EXPECT_EQ(h.editortext(), "*\r\nkeep\n*");
+    EXPECT_EQ(h.send(SCI_GETMODEVENTMASK, 0, 0), events);
+    setmarginlabels(s);
+    EXPECT_EQ(h.send(SCI_GETMODEVENTMASK, 0, 0), events);
+}
+
 TEST(markscale, DISABLED_millionlines) {
     testhost h;
     session s(h);
