@@ -36,7 +36,10 @@ void marklines(session& s, std::u16string_view patterntext, std::u16string_view 
     bool grouped = false;
     std::size_t start = 0;
     for (std::size_t i = 0;; ++i) {
-        const std::size_t end = start + std::strcspn(text + start, "\r\n");  // no NUL before size
+        // A plain scan: strcspn would do, but a checking build measures the whole rest of the
+        // text on every call, which makes a million lines quadratic there.
+        std::size_t end = start;
+        while (end < size && text[end] != '\r' && text[end] != '\n') ++end;
         const bool hit = valid ? p.matchesutf8(std::string_view(text + start, end - start))
                                : i < lines.size() && p.matches(lines[i]);
         if (hit) {
