@@ -3,31 +3,29 @@
 
 #include "collect.h"
 #include "commands.h"
-#include "drops.h"
 #include "plan.h"
 #include "platform.h"
-#include "window.h"
 
 namespace {
-void takepaths(mainwindow& w, std::u16string list) {
+void takepaths(pathinput& w, std::u16string list) {
     w.lastpaths = std::move(list);
-    w.paths->setPlainText(QString::fromStdU16String(w.lastpaths));
+    if (w.showpaths) w.showpaths(w.lastpaths);
     collectitems(w.s, w.lastpaths);
     renderplan(w.s);
 }
 
-void browsefolder(mainwindow& w) {
+void browsefolder(pathinput& w) {
     if (!w.choosefolder) return;
     std::u16string folder = stripfolder(w.choosefolder());
     if (folder.empty()) return;
     takepaths(w, std::move(folder));
 }
 
-void resetplan(mainwindow& w) {
+void resetplan(pathinput& w) {
     if (w.s.ui.question(u"提示", u"您确定要重置各项未实施的操作吗？")) renderplan(w.s);
 }
 
-void oncontrol(mainwindow& w, origin from) {
+void oncontrol(pathinput& w, origin from) {
     switch (from) {
     case origin::browse: browsefolder(w); break;
     case origin::reset: resetplan(w); break;
@@ -48,7 +46,7 @@ std::u16string stripfolder(std::u16string path) {
     return path;
 }
 
-void dispatchevent(mainwindow& w, const uievent& e) {
+void dispatchevent(pathinput& w, const uievent& e) {
     switch (e.kind) {
     case eventkind::control:
         oncontrol(w, e.from);

@@ -1,9 +1,11 @@
-// dispatchevent: the user's actions on the window turned into operations of the core.
+// dispatchevent: the user's actions on a window turned into operations of the core, the same for
+// every platform's window.
 #pragma once
 
+#include <functional>
 #include <string>
 
-class mainwindow;
+#include "session.h"
 
 enum class eventkind {
     control,  // a button pressed, a check box clicked, a right-click in the plan editor, ...
@@ -22,8 +24,22 @@ struct uievent {
     std::u16string files;  // the dropped file list of a drop event
 };
 
+// What dispatchevent works with: the session, the last path list, and the two bits that each
+// window supplies itself (its path box and its folder chooser).
+struct pathinput {
+    explicit pathinput(session& s) : s(s) {}
+
+    session& s;
+    // The last path list taken from the folder chooser or a drop; only replaced, never cleared.
+    std::u16string lastpaths;
+    // Replaces the path box's whole text; line feeds start new lines.
+    std::function<void(const std::u16string& list)> showpaths;
+    // The folder chooser: the chosen folder's path, or empty when cancelled. Tests answer it.
+    std::function<std::u16string()> choosefolder;
+};
+
 // Handles one event completely before it returns.
-void dispatchevent(mainwindow& w, const uievent& e);
+void dispatchevent(pathinput& in, const uievent& e);
 
 // The chosen folder's path without its trailing separators; the root stays whole.
 std::u16string stripfolder(std::u16string path);

@@ -63,7 +63,7 @@ std::u16string choosefrom(QWidget* owner) {
 }
 }  // namespace
 
-mainwindow::mainwindow(session& s, qthost& ui) : s(s), ui(ui) {
+mainwindow::mainwindow(session& s, qthost& ui) : pathinput(s), ui(ui) {
     setWindowTitle(QStringLiteral("Quillory - by https://quillory.org"));
     resize(clientwidth, clientheight);
     // The outer minimum is 800 + 2 frames by 600 + 2 frames, the caption not counted: for the
@@ -153,6 +153,7 @@ mainwindow::mainwindow(session& s, qthost& ui) : s(s), ui(ui) {
     wire(confirmskip, origin::confirmskip);
     wire(rename, origin::rename);
     choosefolder = [this] { return choosefrom(this); };
+    showpaths = [this](const std::u16string& list) { paths->setPlainText(QString::fromStdU16String(list)); };
 
     ui.owner = this;
     ui.editor = editor;

@@ -1,11 +1,9 @@
 // The main window: every control of the upper band, the splitter, the plan editor and relayout.
 #pragma once
 
-#include <functional>
-#include <string>
-
 #include <QWidget>
 
+#include "dispatch.h"
 #include "session.h"
 
 class QCheckBox;
@@ -19,7 +17,8 @@ class planeditor;
 class qthost;
 class splitter;
 
-class mainwindow : public QWidget {
+// The window is what dispatchevent works with: its path box and folder chooser fill pathinput's bits.
+class mainwindow : public QWidget, public pathinput {
 public:
     // Builds the window with a client area of 800 x 600, centred on the primary screen, with all
     // its controls and the configured plan editor, and hands the controls to the host.
@@ -28,12 +27,7 @@ public:
     // Places the controls from the client size and the splitter position.
     void relayout();
 
-    session& s;
     qthost& ui;
-    // The last path list taken from the folder chooser or a drop; only replaced, never cleared.
-    std::u16string lastpaths;
-    // The folder chooser: the chosen folder's path, or empty when cancelled. Tests answer it.
-    std::function<std::u16string()> choosefolder;
 
     // The controls, in the order they are made.
     QWidget* left;
