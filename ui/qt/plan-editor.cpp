@@ -40,9 +40,7 @@ void planeditor::configure() {
     send(SCI_SETMARGINSENSITIVEN, labelmargin, 1);
 }
 
-void planeditor::followsplitter(int position) {
-    send(SCI_SETMARGINWIDTHN, labelmargin, position - numberwidth);
-}
+void planeditor::labelwidth(int width) { send(SCI_SETMARGINWIDTHN, labelmargin, width); }
 
 // Right-clicks are taken before Scintilla sees them: no menu, no caret move. (A double click
 // reaches mousePressEvent too.)

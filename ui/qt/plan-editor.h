@@ -14,9 +14,9 @@ public:
 
     // Font, margins and colours, once, right after creation.
     void configure();
-    // Margins 0 and 1 together are as wide as the left pane, so the labels stand under it and the
-    // text begins at the splitter's bar.
-    void followsplitter(int position);
+    // The label margin's width; relayout keeps margins 0 and 1 together as wide as the left pane,
+    // so the labels stand under it and the text begins at the splitter's bar.
+    void labelwidth(int width);
 
     std::function<void(std::u16string)> ondrop;  // a file list was dropped
     std::function<void()> onrightclick;          // the right-click that the editor never sees

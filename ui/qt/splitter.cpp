@@ -2,7 +2,6 @@
 #include "splitter.h"
 
 #include <cmath>
-#include <limits>
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -37,80 +36,41 @@ splitter::splitter(QWidget* parent, QWidget* left, QWidget* right)
     : QWidget(parent), left(left), right(right), bar(new splitbar(this)) {
     left->setParent(this);
     right->setParent(this);
-    seenwidth = width();
-}
-
-void splitter::storeratio() {
-    // A splitter with no room (a minimised window) keeps the shares it had.
-    const int room = available();
-    if (room <= 0) return;
-    share = rightwidth > 0 ? static_cast<double>(room) / rightwidth : std::numeric_limits<double>::infinity();
-}
-
-void splitter::applyminimums() {
-    const int room = available();
-    if (rightwidth < minright) rightwidth = minright;
-    leftwidth = room - rightwidth;
-    if (leftwidth < minleft) {
-        leftwidth = minleft;
-        rightwidth = room - leftwidth;
-    }
+    rule.seenwidth = width();
 }
 
 void splitter::arrange() {
     const int h = height();
-    left->setGeometry(0, 0, leftwidth, h);
-    bar->setGeometry(leftwidth, 0, barwidth, h);
-    right->setGeometry(leftwidth + barwidth, 0, rightwidth, h);
+    left->setGeometry(0, 0, rule.leftwidth, h);
+    bar->setGeometry(rule.leftwidth, 0, barwidth, h);
+    right->setGeometry(rule.leftwidth + barwidth, 0, rule.rightwidth, h);
 }
 
 void splitter::setposition(int p) {
-    const int room = available();
-    if (p >= room) p = room - 1;
-    leftwidth = p;
-    rightwidth = room - p;
-    storeratio();
-    applyminimums();
+    rule.setposition(width(), p);
     arrange();
 }
 
 void splitter::setminimums(int leftmin, int rightmin) {
-    minleft = leftmin;
-    minright = rightmin;
-    applyminimums();
+    rule.setminimums(width(), leftmin, rightmin);
     arrange();
 }
 
-void splitter::startdrag(int grab) { grabx = grab; }
+void splitter::startdrag(int grab) { rule.grabx = grab; }
 
 void splitter::dragto(int pointer) {
-    const int room = available();
-    if (room <= 0) return;
-    int p = pointer - grabx;
-    if (p < 0) p = 0;
-    if (p > room) p = room;
-    leftwidth = p;
-    rightwidth = room - p;
-    storeratio();
-    applyminimums();
+    if (available() <= 0) return;
+    rule.dragto(width(), pointer);
     arrange();
 }
 
 void splitter::place(int x, int y, int w, int h) {
     setGeometry(x, y, w, h);
-    follow();
+    rule.follow(width());
+    arrange();
 }
 
-void splitter::resizeEvent(QResizeEvent*) { follow(); }
-
-void splitter::follow() {
-    if (width() != seenwidth) {
-        seenwidth = width();
-        // The right pane keeps its share. The nudge stops a quotient such as 793 / (793 / 474.0),
-        // a hair below 474, from losing a pixel, so the old width comes back exactly.
-        const double right = std::floor(available() / share + 1e-9);
-        rightwidth = std::isfinite(right) ? static_cast<int>(right) : 0;
-        applyminimums();
-    }
+void splitter::resizeEvent(QResizeEvent*) {
+    rule.follow(width());
     arrange();
 }

@@ -4,19 +4,21 @@
 
 #include <QWidget>
 
+#include "split-rule.h"
+
 class splitter : public QWidget {
 public:
-    static constexpr int barwidth = 7;
+    static constexpr int barwidth = splitrule::barwidth;
 
     // Takes the two panes as its children; both are as high as the splitter.
     splitter(QWidget* parent, QWidget* left, QWidget* right);
 
     // The width of the left pane.
-    int position() const { return leftwidth; }
+    int position() const { return rule.leftwidth; }
     // Width less the bar: what the two panes share.
-    int available() const { return width() - barwidth; }
+    int available() const { return splitrule::available(width()); }
     // Available width over right pane width, from the last time the position was set or dragged.
-    double ratio() const { return share; }
+    double ratio() const { return rule.share; }
 
     // A position at or past the available width is taken as one short of it.
     void setposition(int p);
@@ -37,19 +39,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void follow();
-    void applyminimums();
-    void storeratio();
     void arrange();
 
     QWidget* left;
     QWidget* right;
     QWidget* bar;
-    int leftwidth = 0;
-    int rightwidth = 0;
-    int minleft = 0;
-    int minright = 0;
-    int grabx = 0;
-    int seenwidth = -1;
-    double share = 1.0;
+    splitrule rule;
 };

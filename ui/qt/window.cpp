@@ -21,9 +21,9 @@
 #include "splitter.h"
 
 namespace {
-constexpr int clientwidth = 800;
-constexpr int clientheight = 600;
-constexpr int band = 140;  // the splitter's height; the plan editor fills the window below it
+constexpr int startwidth = 800;
+constexpr int startheight = 600;
+constexpr int band = bandheight;
 
 QString qs(const char16_t* text) { return QString::fromUtf16(text); }
 
@@ -51,9 +51,6 @@ QPushButton* button(const char16_t* text, QWidget* parent, int x, int y, int wid
 
 QLineEdit* edit(QWidget* parent, int x, int y, int width, int height) { return made(new QLineEdit(parent), x, y, width, height); }
 
-void setx(QWidget* w, int x) { w->move(x, w->y()); }
-void setwidth(QWidget* w, int width) { w->resize(width, w->height()); }
-int rightedge(const QWidget* w) { return w->x() + w->width(); }
 
 // The folder chooser's answer as the program's text; names go through their bytes as drops do.
 std::u16string choosefrom(QWidget* owner) {
@@ -65,16 +62,16 @@ std::u16string choosefrom(QWidget* owner) {
 
 mainwindow::mainwindow(session& s, qthost& ui) : pathinput(s), ui(ui) {
     setWindowTitle(QStringLiteral("Quillory - by https://quillory.org"));
-    resize(clientwidth, clientheight);
+    resize(startwidth, startheight);
     // The outer minimum is 800 + 2 frames by 600 + 2 frames, the caption not counted: for the
     // client area that is 800 wide and 600 less the caption's height.
-    setMinimumSize(clientwidth, clientheight - style()->pixelMetric(QStyle::PM_TitleBarHeight));
+    setMinimumSize(startwidth, startheight - style()->pixelMetric(QStyle::PM_TitleBarHeight));
     // Centred on the primary screen; the frame is not known before the window is shown, so the
     // client size stands for the outer size.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();
-        move(area.x() + (area.width() - std::min(area.width(), clientwidth)) / 2,
-             area.y() + (area.height() - std::min(area.height(), clientheight)) / 2);
+        move(area.x() + (area.width() - std::min(area.width(), startwidth)) / 2,
+             area.y() + (area.height() - std::min(area.height(), startheight)) / 2);
     }
     // Tooltips show also while the window is not active.
     setAttribute(Qt::WA_AlwaysShowToolTips);
@@ -123,10 +120,10 @@ mainwindow::mainwindow(session& s, qthost& ui) : pathinput(s), ui(ui) {
     rightcolumn = label(u"拟命名后的文件【可手动修改，不要删除行】", right, 6, 120, 410, 20);
 
     split = new splitter(this, left, right);
-    split->place(0, 0, clientwidth, band);
+    split->place(0, 0, startwidth, band);
     split->setposition(240);
 
-    editor = made(new planeditor(this), 0, band, clientwidth, clientheight - band);
+    editor = made(new planeditor(this), 0, band, startwidth, startheight - band);
     editor->configure();
 
     split->setminimums(240, 420);
@@ -177,34 +174,47 @@ mainwindow::mainwindow(session& s, qthost& ui) : pathinput(s), ui(ui) {
 }
 
 void mainwindow::relayout() {
-    if (!built) return;
-    const int W = width();
-    const int H = height();
-    split->place(0, 0, W, band);
-    const int P = split->position();
-    const int R = W - P;
-    setwidth(paths, P - paths->x() - browse->width());
-    setx(browse, rightedge(paths));
-    setwidth(includepattern, P - includepattern->x());
-    setwidth(excludepattern, P - excludepattern->x());
-    setwidth(filter, P - filter->x() - 5);
-    setwidth(leftcolumn, P - 5);
-    editor->setGeometry(0, band, W, H - band);
-    setwidth(frame, R - reset->width() - 25);
-    setwidth(findtext, (frame->width() - replace->width() - findtext->x() - 20) / 2);
-    setx(arrow, rightedge(findtext));
-    replacetext->setGeometry(rightedge(arrow), replacetext->y(), findtext->width(), replacetext->height());
-    setwidth(deletepattern, frame->width() - confirmdelete->width() - deletepattern->x());
-    setx(confirmdelete, rightedge(deletepattern));
-    setwidth(skippattern, frame->width() - confirmskip->width() - skippattern->x());
-    setx(confirmskip, rightedge(skippattern));
-    setwidth(note, frame->width() - 10);
-    setx(replace, rightedge(replacetext));
-    setx(reset, rightedge(frame) + 5);
-    setx(rename, rightedge(frame) + 5);
-    setwidth(rightcolumn, R - 15);
-    editor->followsplitter(P);
+    if (built) ::relayout(*this);
 }
+
+int mainwindow::clientwidth() { return width(); }
+int mainwindow::clientheight() { return height(); }
+void mainwindow::sizesplitter(int w, int h) { split->place(0, 0, w, h); }
+int mainwindow::splitposition() { return split->position(); }
+void mainwindow::labelmargin(int w) { editor->labelwidth(w); }
+
+QWidget* mainwindow::widget(piece p) const {
+    switch (p) {
+    case piece::paths: return paths;
+    case piece::browse: return browse;
+    case piece::includepattern: return includepattern;
+    case piece::excludepattern: return excludepattern;
+    case piece::filter: return filter;
+    case piece::leftcolumn: return leftcolumn;
+    case piece::editor: return editor;
+    case piece::frame: return frame;
+    case piece::findtext: return findtext;
+    case piece::arrow: return arrow;
+    case piece::replacetext: return replacetext;
+    case piece::replace: return replace;
+    case piece::deletepattern: return deletepattern;
+    case piece::confirmdelete: return confirmdelete;
+    case piece::skippattern: return skippattern;
+    case piece::confirmskip: return confirmskip;
+    case piece::note: return note;
+    case piece::reset: return reset;
+    case piece::rename: return rename;
+    case piece::rightcolumn: return rightcolumn;
+    }
+    return nullptr;
+}
+
+spot mainwindow::where(piece p) {
+    const QWidget* w = widget(p);
+    return {w->x(), w->y(), w->width(), w->height()};
+}
+
+void mainwindow::place(piece p, const spot& s) { widget(p)->setGeometry(s.x, s.y, s.width, s.height); }
 
 void mainwindow::resizeEvent(QResizeEvent*) { relayout(); }
 

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "dispatch.h"
+#include "layout.h"
 #include "session.h"
 
 class QCheckBox;
@@ -17,8 +18,9 @@ class planeditor;
 class qthost;
 class splitter;
 
-// The window is what dispatchevent works with: its path box and folder chooser fill pathinput's bits.
-class mainwindow : public QWidget, public pathinput {
+// The window is what dispatchevent works with (its path box and folder chooser fill pathinput's
+// bits) and what the shared relayout moves (through layoutdoor).
+class mainwindow : public QWidget, public pathinput, private layoutdoor {
 public:
     // Builds the window with a client area of 800 x 600, centred on the primary screen, with all
     // its controls and the configured plan editor, and hands the controls to the host.
@@ -70,5 +72,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    int clientwidth() override;
+    int clientheight() override;
+    void sizesplitter(int width, int height) override;
+    int splitposition() override;
+    spot where(piece p) override;
+    void place(piece p, const spot& s) override;
+    void labelmargin(int width) override;
+    QWidget* widget(piece p) const;
+
     bool built = false;
 };
