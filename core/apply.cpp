@@ -83,6 +83,43 @@ void moveto(fileinfo& f, std::u16string_view target, const plat::pathrules& rule
     f.extension = f.type == 1 ? f.url.slice(url.size() - plat::extpart(url, rules).size()) : itemtext();
 }
 
+// A failed move that left the item under another name (a change of letter case whose way back
+// another program took meanwhile): the record follows the item, so the plan shows where it is.
+void stray(fileinfo& f, const plat::movenote& note, const plat::pathrules& rules) {
+    if (!note.strayed.empty()) moveto(f, note.strayed, rules);
+}
+
+// The path with its "." parts, doubled separators and, for a folder, trailing separators left out:
+// "w/./d", "w//d" and (for a folder) "w/d/" all name "w/d". ".." stays: through a link it need not
+// lead back where it came from.
+std::u16string collapsed(std::u16string_view path, bool folder, const plat::pathrules& rules) {
+    std::u16string out;
+    out.reserve(path.size() + 1);
+    bool last = false;  // the last part was "." or empty: the path ends as a folder's would
+    for (std::size_t start = 0; start <= path.size();) {
+        std::size_t end = start;
+        while (end < path.size() && !plat::isseparator(path[end], rules)) ++end;
+        const std::u16string_view part = path.substr(start, end - start);
+        last = part.empty() || part == u".";
+        // The root's separator stays; a part that is empty or "." names no level.
+        if (start == 0 && part.empty() && !path.empty()) out.push_back(rules.join);
+        if (!last) {
+            if (!out.empty() && out.back() != rules.join) out.push_back(rules.join);
+            out.append(part);
+        }
+        start = end + 1;
+    }
+    // A file named as a folder ("f/", "f/.") is not the file: the system refuses such a name.
+    if (last && !folder) out.push_back(u'\0');
+    return out;
+}
+
+// Whether the target names the item's own place in another spelling, so that a move would change
+// nothing: such a line is left alone, as an unchanged one is.
+bool samplace(std::u16string_view target, const fileinfo& f, const plat::pathrules& rules) {
+    return collapsed(target, f.type == 0, rules) == collapsed(f.url, f.type == 0, rules);
+}
+
 void appendnumber(std::u16string& text, std::int32_t n) {
     for (const char c : std::to_string(n)) text.push_back(static_cast<char16_t>(c));
 }
@@ -169,11 +206,13 @@ void applyplan(session& s) {
             std::u16string target = deletefiles;
             target += rules.join;
             target += f.filename;
-            if (!moved.holds(f.url) && plat::movepath(f.url, target)) {
+            plat::movenote note;
+            if (!moved.holds(f.url) && plat::movepath(f.url, target, f.id, &note)) {
                 moved.add(f.url, target, f.type == 0);
                 f.renamed = 2;
                 ++c.deleted;
             } else {
+                stray(f, note, rules);
                 f.renamed = -1;
                 ++c.failed;
             }
@@ -189,19 +228,22 @@ void applyplan(session& s) {
             target.reserve(folder.size() + line.size());
             target.append(folder).append(line);
         }
-        if (target == f.url) {
+        if (target == f.url || samplace(target, f, rules)) {
             f.newurl = target;
             f.renamed = 0;
             ++c.ignored;
             continue;
         }
-        if (!moved.holds(f.url) && plat::movepath(f.url, target)) {
+        plat::movenote note;
+        if (!moved.holds(f.url) && plat::movepath(f.url, target, f.id, &note)) {
             moved.add(f.url, target, f.type == 0);
             moveto(f, target, rules);
+            f.id = note.id;
             f.newurl = f.url;  // the same text: the two share its buffer
             f.renamed = 1;
             ++c.renamed;
         } else {
+            stray(f, note, rules);
             f.newurl = target;
             f.renamed = -1;
             ++c.failed;

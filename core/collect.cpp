@@ -20,8 +20,9 @@ struct idhash {
 
 // A given path's record: every field follows from its url, and each is a view into the url's
 // buffer.
-fileinfo makerecord(std::u16string_view given, std::int32_t type, std::int32_t zindex) {
+fileinfo makerecord(std::u16string_view given, std::int32_t type, std::int32_t zindex, const plat::itemid& id) {
     fileinfo f;
+    f.id = id;
     f.url = itemtext(given);
     const std::u16string_view url = f.url;
     const std::u16string_view name = plat::namepart(url);
@@ -68,6 +69,7 @@ void walk(itemlist& filelist, std::size_t given) {
             f.type = e.folder ? 0 : 1;
             if (!e.folder) f.extension = f.url.slice(url.size() - plat::extpart(e.name).size());
             f.zindex = depth;
+            f.id = e.id;
             if (e.folder) queue.push_back(filelist.size());
             filelist.append(std::move(f));
         }
@@ -85,11 +87,12 @@ void collectitems(session& s, std::u16string_view pathlist) {
     for (std::size_t start = 0;;) {
         const std::size_t end = pathlist.find(u'\n', start);
         const std::u16string_view p = pathlist.substr(start, end == std::u16string_view::npos ? end : end - start);
-        const plat::kind k = plat::classify(p);
+        plat::itemid id;
+        const plat::kind k = plat::classify(p, &id);
         if (k == plat::kind::file) {
-            s.filelist.append(makerecord(p, 1, 0));
+            s.filelist.append(makerecord(p, 1, 0, id));
         } else if (k == plat::kind::folder) {
-            s.filelist.append(makerecord(p, 0, 0));
+            s.filelist.append(makerecord(p, 0, 0, id));
             if (deep) walk(s.filelist, s.filelist.size() - 1);
         }
         if (end == std::u16string_view::npos) break;

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform.h"
+
 // An immutable text whose copies share one buffer. A million records, each in two lists, would
 // otherwise hold ten million strings: here a copy costs a count, and a record's path, name and
 // extension are views into its url's buffer. It never changes in place: assigning gives the text
@@ -109,6 +111,8 @@ struct fileinfo {
     std::int32_t zindex = 0;   // depth below the given path that led to the item
     itemtext newurl;           // plan line as the last batch rename applied it
     std::int32_t renamed = 0;  // outcome of the last batch rename: 0, 1, 2 or -1
+    plat::itemid id;           // the item the record was collected as, so that a rename never
+                               // reaches another item that took its name meanwhile
 };
 
 // An ordered list of records. Records are held by value, so a copy is independent of its origin

@@ -22,6 +22,9 @@ bool osbytes(std::u16string_view path, std::string& out) {
     return out.find('\0') == std::string::npos;
 }
 
+// What a FUSE file system's listing gives as the inode number when it keeps none of its own.
+constexpr ino_t unknownino = 0xffffffffu;
+
 }  // namespace
 
 void startlocale() {
@@ -39,17 +42,22 @@ char16_t lowerunit(char16_t unit) {
     return char16_t(lowered);
 }
 
-kind classify(std::u16string_view path) {
+kind classify(std::u16string_view path, itemid* id) {
+    if (id) *id = {};
     if (path.empty()) return kind::missing;
     // Trailing separators are ignored, but "/" itself is the root, not an empty path.
     while (path.size() > 1 && path.back() == u'/') path.remove_suffix(1);
     std::string bytes;
     if (!osbytes(path, bytes)) return kind::missing;
-    struct stat st;
-    if (stat(bytes.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? kind::folder : kind::file;
+    struct stat own;
     // A link whose target is gone still exists, and can be renamed like any file.
-    if (lstat(bytes.c_str(), &st) == 0) return kind::file;
-    return kind::missing;
+    if (lstat(bytes.c_str(), &own) != 0) return kind::missing;
+    // The identity is the name's own item: a move renames the link, never what it leads to.
+    if (id) *id = {static_cast<std::uint64_t>(own.st_dev), static_cast<std::uint64_t>(own.st_ino)};
+    if (S_ISDIR(own.st_mode)) return kind::folder;
+    struct stat st;
+    if (S_ISLNK(own.st_mode) && stat(bytes.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return kind::folder;
+    return kind::file;
 }
 
 bool readfolder(std::u16string_view path, std::vector<direntry>& entries, folderid& id) {
@@ -81,6 +89,17 @@ bool readfolder(std::u16string_view path, std::vector<direntry>& entries, folder
         const char* name = e->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
         bool folder = e->d_type == DT_DIR;
+        // The listing's inode number is the entry's own, on the folder's device. A folder entry is
+        // looked up all the same: a mount point or a subvolume lists the inode it covers, on
+        // another device than the one it shows. A FUSE file system without inode numbers of its
+        // own lists a placeholder number, so its entries are looked up too.
+        itemid entryid{id.dev, static_cast<std::uint64_t>(e->d_ino)};
+        if (folder || e->d_ino == 0 || e->d_ino == unknownino) {
+            struct stat own;
+            entryid = fstatat(dirfd(dir), name, &own, AT_SYMLINK_NOFOLLOW) == 0
+                          ? itemid{static_cast<std::uint64_t>(own.st_dev), static_cast<std::uint64_t>(own.st_ino)}
+                          : itemid{};
+        }
         // A link to a folder counts as a folder; some file systems tell no type at all.
         if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
             struct stat target;
@@ -89,6 +108,7 @@ bool readfolder(std::u16string_view path, std::vector<direntry>& entries, folder
         if (count == entries.size()) entries.emplace_back();
         direntry& d = entries[count++];
         d.folder = folder;
+        d.id = entryid;
         // A plain ASCII name converts unit for unit.
         const std::size_t length = std::strlen(name);
         d.name.resize(length);

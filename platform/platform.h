@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,19 +67,27 @@ std::u16string_view extpart(std::u16string_view path, const pathrules& rules = n
 
 enum class kind { missing, file, folder };
 
+// What makes an item the one it is, whatever its name: device and inode number on POSIX, volume
+// serial number and file index on Windows. Both numbers zero: not known.
+struct itemid {
+    std::uint64_t dev = 0;
+    std::uint64_t ino = 0;
+    bool known() const { return dev != 0 || ino != 0; }
+    bool operator==(const itemid&) const = default;
+};
+using folderid = itemid;
+
 // What a given path is. Trailing separators are ignored (the root "/" stays the root); a link to a
-// folder is a folder, a dangling link a file.
-kind classify(std::u16string_view path);
+// folder is a folder, a dangling link a file. When id is given and something is there, it receives
+// the identity of the item the path names itself (a link, not what the link leads to); otherwise
+// it is left unknown.
+kind classify(std::u16string_view path, itemid* id = nullptr);
 
 struct direntry {
     std::u16string name;  // the entry's own name, reversibly converted
     bool folder = false;  // a folder, or a link to one
-};
-
-struct folderid {
-    std::uint64_t dev = 0;
-    std::uint64_t ino = 0;
-    bool operator==(const folderid&) const = default;
+    itemid id;            // the entry itself (a link, not what it leads to); unknown where a listing
+                          // cannot tell it without a lookup of its own
 };
 
 // Opens the folder, reads all its entries (without "." and "..") in the order the file system
@@ -93,11 +102,42 @@ std::int64_t querypath(std::u16string_view path);
 // Creates the last level of the path only; true on success.
 bool makedir(std::u16string_view path);
 
-// Moves or renames a file or folder. Never replaces an existing target; a target that exists only
-// as the source itself under another letter case (a case-insensitive mount) is the same item and
-// the rename goes ahead. Across file systems a file is copied, verified and only then removed at
-// its source; a folder is refused. True on success; on failure nothing has changed.
-bool movepath(std::u16string_view from, std::u16string_view to);
+// What a move tells besides success.
+struct movenote {
+    // Where the move succeeded: the identity of the item at its new place (a copy across file
+    // systems is a new item with an identity of its own).
+    itemid id;
+    // Where it failed but left the item under another name than its own (a change of letter case
+    // whose way back was taken by another program meanwhile): that path. Empty otherwise.
+    std::u16string strayed;
+};
+
+// Moves or renames a file or folder. Never replaces an existing target, also on file systems
+// without an atomic no-replace rename; a target that is the source itself under another letter
+// case only (a case-insensitive mount) is the same item and the rename goes ahead, while the same
+// item under another name (a hard link) is an existing target. When expect is known, the move
+// goes ahead only if from still leads to that item, so a record never moves an item that took
+// another's name. Across file systems a file (its data, holes, times, permissions and extended
+// attributes) is copied, and the source removed only when it is unchanged and still at its name;
+// a folder is refused. True on success; on failure nothing has changed, but for note->strayed.
+bool movepath(std::u16string_view from, std::u16string_view to, const itemid& expect = {}, movenote* note = nullptr);
+
+// Points inside a move at which a test may act as another program would, between two system
+// calls. The two paths are, by step:
+//   start    source and target, before anything of the move is done
+//   detour   the temporary name and the target, while a change of letter case holds the item
+//            under the temporary name
+//   copying  source and target, in the middle of a copy across file systems
+//   claimed  source and target, once the target's name is held by an empty placeholder of the
+//            move's own, on file systems without a no-replace rename
+// Every platform calls the hook at each of these points that its moves pass through.
+enum class movestep { start, detour, copying, claimed };
+using movehook = std::function<void(movestep step, std::u16string_view first, std::u16string_view second)>;
+// Sets the hook (an empty one removes it); for tests only, not thread-safe against running moves.
+void setmovehook(movehook hook);
+// Calls the hook if one is set; the platform's moves call this.
+void callmovehook(movestep step, std::u16string_view first, std::u16string_view second);
+bool hasmovehook();
 
 // Full path of the program's own executable.
 std::u16string exepath();

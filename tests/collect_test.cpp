@@ -118,7 +118,7 @@ TEST_F(collect, readfolder) {
     t.link("gone", "d/dangling");
     t.file("d/.hidden");
     t.file("d/bad\xFF", "");
-    std::vector<plat::direntry> entries{{u"stale", true}};
+    std::vector<plat::direntry> entries{{u"stale", true, {}}};
     plat::folderid id, linkid, subid;
     ASSERT_TRUE(plat::readfolder(t.u("d"), entries, id));
     std::vector<std::string> got;
@@ -128,6 +128,15 @@ TEST_F(collect, readfolder) {
         expected.push_back(name + (name == "sub" || name == "tosub" ? "/" : ""));
     EXPECT_EQ(got, expected);
     EXPECT_EQ(entries.size(), 7u);
+    // Each entry's identity is its own, a link's too, as a lookup of its name tells it.
+    for (const auto& e : entries) {
+        struct stat st;
+        ASSERT_EQ(lstat((t.at("d/") + plat::namebytes(e.name)).c_str(), &st), 0);
+        EXPECT_EQ(e.id, (plat::itemid{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)})) << plat::namebytes(e.name);
+        plat::itemid looked;
+        EXPECT_NE(plat::classify(t.u("d/") + e.name, &looked), plat::kind::missing);
+        EXPECT_EQ(looked, e.id);
+    }
     ASSERT_TRUE(plat::readfolder(t.u("d/tosub"), entries, linkid));
     ASSERT_TRUE(plat::readfolder(t.u("d/sub/"), entries, subid));
     EXPECT_TRUE(entries.empty());

@@ -54,9 +54,10 @@ inline std::set<std::string> picture(const std::string& root) {
     return out;
 }
 
-// A record as collection makes it for a url.
+// A record as collection makes it for a url, with the identity of the item there now.
 inline fileinfo itemof(std::u16string url, bool folder) {
     fileinfo f;
+    plat::classify(url, &f.id);
     f.path = plat::dirpart(url);
     f.filename = plat::namepart(url);
     f.type = folder ? 0 : 1;

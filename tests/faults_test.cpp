@@ -121,7 +121,8 @@ TEST(faults, areadonlysubfoldermidplan) {
 }
 
 // Items removed, or replaced by a folder, between collection and the run: they fail, nothing else
-// is disturbed, and a line into a folder that does not exist fails too.
+// is disturbed (the folder that took a collected file's name is not the file, and stays), and a
+// line into a folder that does not exist fails too.
 TEST(faults, itemsthatvanishbeforetherun) {
     bench b;
     b.files({"w/a", "w/b", "w/c", "w/d/x", "w/e", "w/f"});
@@ -129,15 +130,17 @@ TEST(faults, itemsthatvanishbeforetherun) {
     ASSERT_EQ(unlink(b.t.at("w/b").c_str()), 0);
     ASSERT_EQ(unlink(b.t.at("w/c").c_str()), 0);
     tree::wipe(b.t.at("w/d"));
-    ASSERT_EQ(unlink(b.t.at("w/e").c_str()), 0);
-    b.t.folder("w/e");  // the same name, now another kind of item
+    // The same name, now another item (the file, moved out of the tree, keeps its inode number
+    // from being given to the folder).
+    ASSERT_EQ(rename(b.t.at("w/e").c_str(), b.t.at("e-old").c_str()), 0);
+    b.t.folder("w/e");
     b.plan({{"w", "?"}, {"a", "a2"}, {"b", "b2"}, {"c", "*"}, {"d", "d2"}, {"x", "x2"}, {"e", "e2"}, {"f", b.t.at("nofolder/f")}});
     applyplan(b.s);
-    // The replaced e is renamed: the run moves whatever stands at the url, as it was told.
+    // The replaced e is another item than the one collected under that name: it stays.
     EXPECT_EQ(b.codes(),
-              (std::map<std::string, int>{{"w", 0}, {"a2", 1}, {"b", -1}, {"c", -1}, {"d", -1}, {"x", -1}, {"e2", 1}, {"f", -1}}));
+              (std::map<std::string, int>{{"w", 0}, {"a2", 1}, {"b", -1}, {"c", -1}, {"d", -1}, {"x", -1}, {"e", -1}, {"f", -1}}));
     agree(b, {"b", "c", "d", "x"});
-    EXPECT_EQ(picture(b.t.at("w")), (std::set<std::string>{"a2=w/a", "e2/", "f=w/f"}));
+    EXPECT_EQ(picture(b.t.at("w")), (std::set<std::string>{"a2=w/a", "e/", "f=w/f"}));
     EXPECT_EQ(picture(b.t.at("prog")), (std::set<std::string>{"deletefiles/"}));
 }
 
