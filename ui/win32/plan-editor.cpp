@@ -1,0 +1,67 @@
+// The plan editor's set-up through SendMessageW, in the order the window's description gives, and
+// the right-clicks it never sees.
+#include "plan-editor.h"
+
+#include <commctrl.h>
+
+#include <Scintilla.h>
+
+namespace {
+// Scintilla colours: red in the low byte, then green, then blue.
+constexpr LPARAM rgb(int r, int g, int b) { return r | (g << 8) | (b << 16); }
+
+constexpr char fontname[] = "\xe5\xae\x8b\xe4\xbd\x93";  // "宋体" as UTF-8
+constexpr WPARAM labelmargin = 1;
+constexpr LPARAM numberwidth = 30;
+
+void send(HWND editor, UINT message, WPARAM wparam, LPARAM lparam) { SendMessageW(editor, message, wparam, lparam); }
+
+LRESULT CALLBACK rightclicks(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR, DWORD_PTR data) {
+    switch (message) {
+    case WM_RBUTTONDOWN: {
+        auto* handler = reinterpret_cast<std::function<void()>*>(data);
+        if (handler && *handler) (*handler)();
+        return 0;
+    }
+    case WM_RBUTTONUP:
+    case WM_RBUTTONDBLCLK:
+    case WM_CONTEXTMENU:
+        return 0;
+    default:
+        return DefSubclassProc(window, message, wparam, lparam);
+    }
+}
+}  // namespace
+
+namespace planeditor {
+HWND create(HWND parent, int x, int y, int width, int height) {
+    HWND editor = CreateWindowExW(WS_EX_CLIENTEDGE, L"Scintilla", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, x, y, width, height,
+                                  parent, nullptr, reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(parent, GWLP_HINSTANCE)), nullptr);
+    if (editor) send(editor, SCI_SETCODEPAGE, SC_CP_UTF8, 0);
+    return editor;
+}
+
+void configure(HWND editor) {
+    send(editor, SCI_STYLESETFONT, STYLE_DEFAULT, reinterpret_cast<LPARAM>(fontname));
+    send(editor, SCI_STYLESETSIZE, STYLE_DEFAULT, 9);
+    send(editor, SCI_SETMARGINTYPEN, 0, SC_MARGIN_NUMBER);
+    send(editor, SCI_SETMARGINWIDTHN, 0, numberwidth);
+    send(editor, SCI_SETMARGINTYPEN, labelmargin, SC_MARGIN_TEXT);
+    send(editor, SCI_SETMARGINWIDTHN, labelmargin, 250);
+    send(editor, SCI_SETMARGINMASKN, labelmargin, static_cast<LPARAM>(static_cast<unsigned>(SC_MASK_FOLDERS)));
+    send(editor, SCI_SETMARGINTYPEN, 2, SC_MARGIN_SYMBOL);
+    send(editor, SCI_SETMARGINWIDTHN, 2, 5);
+    send(editor, SCI_SETMARGINMASKN, 2, static_cast<LPARAM>(static_cast<unsigned>(SC_MASK_FOLDERS)));
+    send(editor, SCI_STYLESETBACK, STYLE_LINENUMBER, rgb(172, 212, 204));
+    send(editor, SCI_SETFOLDMARGINCOLOUR, 1, rgb(200, 255, 255));
+    send(editor, SCI_STYLESETBACK, STYLE_DEFAULT, rgb(255, 255, 235));
+    send(editor, SCI_STYLESETBACK, 1, rgb(228, 255, 255));
+    send(editor, SCI_SETMARGINSENSITIVEN, labelmargin, 1);
+}
+
+void labelwidth(HWND editor, int width) { send(editor, SCI_SETMARGINWIDTHN, labelmargin, width); }
+
+void takerightclicks(HWND editor, std::function<void()>* onrightclick) {
+    SetWindowSubclass(editor, rightclicks, 1, reinterpret_cast<DWORD_PTR>(onrightclick));
+}
+}  // namespace planeditor

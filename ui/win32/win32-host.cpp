@@ -1,0 +1,59 @@
+// The Win32 host: the core's check boxes, edits, boxes and editor messages on the real controls.
+#include "win32-host.h"
+
+#include <Scintilla.h>
+
+namespace {
+std::size_t slot(control c) { return static_cast<std::size_t>(c); }
+
+// MessageBoxW wants NUL-terminated texts.
+std::wstring wide(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
+}  // namespace
+
+std::u16string windowtext(HWND window) {
+    const int length = GetWindowTextLengthW(window);
+    if (length <= 0) return {};
+    std::wstring buffer(static_cast<std::size_t>(length) + 1, L'\0');
+    const int got = GetWindowTextW(window, buffer.data(), length + 1);
+    buffer.resize(static_cast<std::size_t>(got > 0 ? got : 0));
+    return std::u16string(buffer.begin(), buffer.end());
+}
+
+win32host::win32host() {
+    // Owned by the main window, no icon: the window cannot be used while a box is open.
+    noticebox = [this](std::u16string_view text) { MessageBoxW(owner, wide(text).c_str(), L"提示", MB_OK); };
+    questionbox = [this](std::u16string_view title, std::u16string_view text) {
+        return MessageBoxW(owner, wide(text).c_str(), wide(title).c_str(), MB_YESNO) == IDYES;
+    };
+}
+
+void win32host::bind(control c, HWND window) { windows[slot(c)] = window; }
+
+void win32host::bindeditor(HWND window) {
+    editor = window;
+    direct = reinterpret_cast<directfn>(SendMessageW(window, SCI_GETDIRECTFUNCTION, 0, 0));
+    directself = SendMessageW(window, SCI_GETDIRECTPOINTER, 0, 0);
+}
+
+bool win32host::ticked(control box) {
+    const HWND w = windows[slot(box)];
+    return w && SendMessageW(w, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+std::u16string win32host::text(control edit) {
+    const HWND w = windows[slot(edit)];
+    return w ? windowtext(w) : std::u16string();
+}
+
+void win32host::notice(std::u16string_view text) {
+    if (noticebox) noticebox(text);
+}
+
+bool win32host::question(std::u16string_view title, std::u16string_view text) {
+    return questionbox && questionbox(title, text);
+}
+
+std::intptr_t win32host::send(unsigned int message, std::uintptr_t wparam, std::intptr_t lparam) {
+    if (direct) return direct(directself, message, wparam, lparam);
+    return editor ? SendMessageW(editor, message, wparam, lparam) : 0;
+}
