@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,6 +71,12 @@ public:
     }
     void notice(std::u16string_view) override { ++notices; }
     bool question(std::u16string_view, std::u16string_view) override { return false; }
+    // What the window does with a report before its dialog shows: one clock reading.
+    bool progress(stage, std::size_t, std::size_t) override {
+        ++reports;
+        lastreport = std::chrono::steady_clock::now();
+        return false;
+    }
     std::intptr_t send(unsigned int message, std::uintptr_t wparam = 0, std::intptr_t lparam = 0) override {
         return editor->send(message, wparam, lparam);
     }
@@ -82,6 +89,8 @@ public:
     std::u16string find = u".part";
     std::u16string with = u"-part";
     int notices = 0;
+    std::size_t reports = 0;
+    std::chrono::steady_clock::time_point lastreport;
 };
 
 // ---- Timing -------------------------------------------------------------------------------------
@@ -433,6 +442,30 @@ void mainrows(benchhost& h, const options& o) {
         report({"applyfilter: the whole command (with its render)", "the pcre_exec loop", median(whole), median(ref), 0});
     }
 
+    // The cost of reporting progress: the filtering (the tightest per-item loop a report sits in)
+    // with reports as the window gets them, beside the same with only the first report.
+    if (o.want("progress")) {
+        ours.clear();
+        ref.clear();
+        std::size_t calls = 0;
+        const std::size_t step = s.progressstep;
+        for (int r = 0; r < o.runs; ++r) {
+            s.progressstep = SIZE_MAX;
+            double t = now();
+            filteritems(s);
+            ref.push_back(now() - t);
+            s.progressstep = step;
+            h.reports = 0;
+            t = now();
+            filteritems(s);
+            ours.push_back(now() - t);
+            calls = h.reports;
+        }
+        report({"progress: filteritems reporting every " + std::to_string(step) + " items (" + std::to_string(calls) +
+                    " reports)",
+                "filteritems with one report", median(ours), median(ref), 1.1});
+    }
+
     // Memory is measured in a process of its own that does only the user's work, so that the
     // reference data of this run does not count.
     std::size_t peak = 0;
@@ -630,7 +663,7 @@ int main(int argc, char** argv) {
         }
         else {
             std::cout << "usage: quillory_bench [--scratch DIR] [--runs N] [--items N] [--renames N] [--scale [--csv FILE]]\n"
-                         "       [--only collect,sort,render,filter,memory,mark,replace,apply,shapes]\n"
+                         "       [--only collect,sort,render,filter,progress,memory,mark,replace,apply,shapes]\n"
                          "       quillory_bench --memory DIR   (peak memory of collecting, rendering, filtering DIR)\n";
             return a == "--help" ? 0 : 2;
         }

@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "meter.h"
 #include "platform.h"
 
 namespace {
@@ -41,8 +42,10 @@ fileinfo makerecord(std::u16string_view given, std::int32_t type, std::int32_t z
 // Walks the given folder whose record stands at filelist[given]. The queue holds the indices of
 // folder records in filelist, so a folder's url is kept once; each folder is read completely
 // when it is taken from the queue. Its contents therefore follow the contents of every folder met
-// before it, and the walk holds one folder open at a time, however wide the tree.
-void walk(itemlist& filelist, std::size_t given) {
+// before it, and the walk holds one folder open at a time, however wide the tree. False when the
+// host asked to stop.
+// The progress counts the records found plus the given paths already taken (passed as taken).
+bool walk(itemlist& filelist, std::size_t given, meter& m, std::size_t taken) {
     std::vector<std::size_t> queue{given};
     std::vector<plat::direntry> entries;
     std::u16string url;
@@ -72,32 +75,40 @@ void walk(itemlist& filelist, std::size_t given) {
             f.id = e.id;
             if (e.folder) queue.push_back(filelist.size());
             filelist.append(std::move(f));
+            if (m.stop(filelist.size() + taken)) return false;
         }
     }
+    return true;
 }
 
 }  // namespace
 
-void collectitems(session& s, std::u16string_view pathlist) {
+bool collectitems(session& s, std::u16string_view pathlist) {
     const bool deep = s.ui.ticked(control::subfolders);
-    s.filelist.clear();
-    s.showlist.clear();
+    // The new list is built beside the old one, which stays whole until the walk has finished.
+    itemlist found;
+    meter m(s, stage::collect);
     // Only the line feed separates: every field counts, an empty one or one ending in "\r" too,
     // and simply finds nothing.
-    for (std::size_t start = 0;;) {
+    std::size_t taken = 0;
+    for (std::size_t start = 0;; ++taken) {
         const std::size_t end = pathlist.find(u'\n', start);
         const std::u16string_view p = pathlist.substr(start, end == std::u16string_view::npos ? end : end - start);
+        // A long list of given paths is stoppable too, even when it names nothing.
+        if (m.stop(found.size() + taken)) return false;
         plat::itemid id;
         const plat::kind k = plat::classify(p, &id);
         if (k == plat::kind::file) {
-            s.filelist.append(makerecord(p, 1, 0, id));
+            found.append(makerecord(p, 1, 0, id));
         } else if (k == plat::kind::folder) {
-            s.filelist.append(makerecord(p, 0, 0, id));
-            if (deep) walk(s.filelist, s.filelist.size() - 1);
+            found.append(makerecord(p, 0, 0, id));
+            if (deep && !walk(found, found.size() - 1, m, taken)) return false;
         }
         if (end == std::u16string_view::npos) break;
         start = end + 1;
     }
-    s.filelist.sortbyurl();
+    found.sortbyurl();
+    s.filelist = std::move(found);
     s.showlist.copyfrom(s.filelist);
+    return true;
 }

@@ -3,11 +3,12 @@
 
 #include <string>
 
+#include "meter.h"
 #include "pattern.h"
 #include "plan.h"
 #include "platform.h"
 
-void filteritems(session& s) {
+bool filteritems(session& s) {
     // The boxes and edits are read once, before the first item is tested; an edit is read only
     // while its box is on, so a pattern left in an unticked edit is ignored.
     const bool includeon = s.ui.ticked(control::includeon);
@@ -22,20 +23,25 @@ void filteritems(session& s) {
         // tests. An exclude pattern that cannot match (empty, too short, broken) removes nothing.
         const pattern include(includetext);
         const pattern exclude(excludetext);
-        s.showlist.clear();
+        // The new list is built beside the old one, which stays whole until every item is tested.
+        itemlist shown;
         std::string subject;
-        for (const fileinfo& f : s.filelist) {
+        meter m(s, stage::filter, s.filelist.size());
+        for (std::size_t i = 0; i < s.filelist.size(); ++i) {
+            if (m.stop(i)) return false;
+            const fileinfo& f = s.filelist[i];
             // One buffer serves every subject: a million conversions make no million strings.
             subject.clear();
             plat::appendutf8(subject, fullpath ? f.url : f.filename);
             if (includeon && !include.matchesutf8(subject)) continue;
             if (exclude.matchesutf8(subject)) continue;
-            s.showlist.append(f);
+            shown.append(f);
         }
+        s.showlist = std::move(shown);
     }
+    return true;
 }
 
 void applyfilter(session& s) {
-    filteritems(s);
-    renderplan(s);
+    if (filteritems(s)) renderplan(s);
 }

@@ -1,7 +1,8 @@
-// The narrow door through which the core reaches the window: check boxes, edits, message boxes and
-// the plan editor.
+// The narrow door through which the core reaches the window: check boxes, edits, message boxes,
+// the plan editor and the progress of long work.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,6 +23,17 @@ enum class control {
     skippattern,     // edit after "批量不处理包括："
 };
 
+// The long stages of the commands. A command may pass through several: taking paths collects and
+// renders, filtering filters and renders, a batch rename applies and may render.
+enum class stage {
+    collect,  // walking the given paths; the total is not known (all is 0)
+    render,   // writing the plan, its margin labels or the marks into the editor
+    filter,   // testing every collected item against the patterns
+    mark,     // testing and marking every plan line
+    replace,  // replacing throughout the plan text (counted in characters)
+    apply,    // renaming, deleting or skipping every item of the plan
+};
+
 class host {
 public:
     virtual ~host() = default;
@@ -34,4 +46,21 @@ public:
     virtual bool question(std::u16string_view title, std::u16string_view text) = 0;
     // One Scintilla message to the plan editor.
     virtual std::intptr_t send(unsigned int message, std::uintptr_t wparam = 0, std::intptr_t lparam = 0) = 0;
+    // How far a long stage has come: done of all items (all is 0 while unknown). The core calls it
+    // when a stage meets its first item and then once every session::progressstep items, never
+    // per item; the host decides when to show anything (a clock check is all a call should cost).
+    // True asks the core to stop, and the core then leaves things as follows:
+    // - collect, filter, mark, replace: nothing changes; the lists, the plan and the editor stay
+    //   as they were before the command, and a render that would have followed does not come;
+    // - render: the answer is not heeded: once the editor is being written, the text, every label
+    //   and every mark are written to the end, so the editor never holds a half-done plan (a host
+    //   may offer no Stop while it lasts);
+    // - apply: the item in hand finishes; the items not reached are left alone and counted as
+    //   ignored; the rebuild after deletions and the summary follow as usual.
+    // The command returns soon after; the window ends its display once the command has returned,
+    // and before it shows a notice or a question.
+    virtual bool progress(stage step, std::size_t done, std::size_t all) {
+        (void)step, (void)done, (void)all;
+        return false;
+    }
 };

@@ -5,6 +5,7 @@
 
 #include <Scintilla.h>
 
+#include "meter.h"
 #include "platform.h"
 
 const std::u16string_view emptylistnotice =
@@ -64,7 +65,10 @@ void setmarginlabels(session& s) {
     const bool fullpath = s.ui.ticked(control::labelfullpath);
     const quietedits quiet(s.ui);
     std::string label;
+    // Reported, never stopped: a plan whose labels stop halfway would belong to no list.
+    meter m(s, stage::render, s.showlist.size());
     for (std::size_t i = 0; i < s.showlist.size(); ++i) {
+        m.tell(i);
         const fileinfo& f = s.showlist[i];
         label.assign(f.type == 0 ? "[D]" : "[F]");
         plat::appendnamebytes(label, fullpath ? std::u16string_view(f.url) : std::u16string_view(f.filename));

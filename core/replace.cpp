@@ -1,6 +1,7 @@
 // Batch replace: one text replaced by another throughout the stored plan, then written back.
 #include "replace.h"
 
+#include "meter.h"
 #include "plan.h"
 
 namespace {
@@ -8,14 +9,19 @@ namespace {
 // nor produce a mark.
 constexpr std::u16string_view refused = u"*<>?|:";
 const std::u16string_view badtextnotice = u"用于替换的字符串中有违规字符。";
-}  // namespace
 
-std::u16string replaceall(std::u16string_view text, std::u16string_view find, std::u16string_view with) {
-    if (find.empty()) return std::u16string(text);
-    std::u16string out;
+// replaceall that asks the meter, by the characters passed, whether to go on; false on a stop.
+bool replacing(std::u16string_view text, std::u16string_view find, std::u16string_view with, std::u16string& out,
+               meter* m) {
+    out.clear();
+    if (find.empty()) {
+        out = text;
+        return true;
+    }
     out.reserve(text.size());
     std::size_t from = 0;
     for (;;) {
+        if (m && m->stop(from)) return false;
         const std::size_t at = text.find(find, from);
         if (at == std::u16string_view::npos) break;
         out.append(text, from, at - from);
@@ -23,6 +29,13 @@ std::u16string replaceall(std::u16string_view text, std::u16string_view find, st
         from = at + find.size();  // resume behind the match: occurrences never overlap
     }
     out.append(text, from);
+    return true;
+}
+}  // namespace
+
+std::u16string replaceall(std::u16string_view text, std::u16string_view find, std::u16string_view with) {
+    std::u16string out;
+    replacing(text, find, with, out, nullptr);
     return out;
 }
 
@@ -35,7 +48,10 @@ void batchreplace(session& s) {
                          with.find_first_of(refused) == std::u16string::npos;
     if (allowed) {
         // The replacement starts from the plan as last written, so hand edits and marks are gone.
-        writeplan(s, replaceall(s.plantext, find, with));
+        std::u16string text;
+        meter m(s, stage::replace, s.plantext.size());
+        if (!replacing(s.plantext, find, with, text, &m)) return;
+        writeplan(s, std::move(text));
     } else {
         s.ui.notice(badtextnotice);
     }

@@ -1,6 +1,7 @@
 // The long-lived state of the rename plan: the two item lists and the two plan strings.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "host.h"
@@ -16,4 +17,8 @@ struct session {
     std::u16string plantext; // the plan last written into the editor
     std::u16string edittext; // the editor's text as last read back, line ends as "\n"
     std::u16string exepath;  // the program's own executable; "deletefiles" lies beside it
+    // How many items a long stage handles between two calls of host::progress: few enough that the
+    // window repaints several times a second, many enough that reporting costs nothing measurable.
+    // Tests set 1 to stop at a chosen item.
+    std::size_t progressstep = 4096;
 };

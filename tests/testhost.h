@@ -2,6 +2,7 @@
 // Scintilla editor (offscreen) as the plan editor.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -35,6 +36,11 @@ public:
     std::intptr_t send(unsigned int message, std::uintptr_t wparam, std::intptr_t lparam) override {
         return editor->send(message, wparam, lparam);
     }
+    // Every report is kept; the answer is stop once the chosen stage reaches the chosen item.
+    bool progress(stage step, std::size_t done, std::size_t all) override {
+        reports.push_back({step, done, all});
+        return step == stopstage && done >= stopat;
+    }
 
     // The editor's whole text as UTF-8 bytes.
     std::string editortext() {
@@ -63,5 +69,12 @@ public:
     std::vector<std::u16string> notices;
     std::vector<std::u16string> questions;  // "title|text"
     std::deque<bool> answers;               // Yes (true) or No for the next questions; No when empty
+    struct report {
+        stage step;
+        std::size_t done, all;
+    };
+    std::vector<report> reports;
+    stage stopstage = stage::collect;
+    std::size_t stopat = SIZE_MAX;  // never, until a test chooses an item
     std::unique_ptr<ScintillaEditBase> editor;
 };
