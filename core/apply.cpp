@@ -7,13 +7,23 @@
 #include <unordered_set>
 #include <vector>
 
+#include "meter.h"
 #include "plan.h"
 
 namespace {
 
 constexpr std::u16string_view skipmark = u"?";
 constexpr std::u16string_view deletemark = u"*";
-constexpr std::u16string_view deletefolder = u"deletefiles";
+
+// Makes the folders above a path that are missing, top down; whether the path itself can then be
+// made is for its caller to find out. Beside a portable program there is nothing to make; in the
+// user's data folder the program's own folder may be missing the first time.
+void makeparents(std::u16string_view path, const plat::pathrules& rules) {
+    for (std::size_t i = 1; i < path.size(); ++i)
+        if (plat::isseparator(path[i], rules) && !plat::isseparator(path[i - 1], rules) &&
+            plat::querypath(path.substr(0, i)) == -1)
+            plat::makedir(path.substr(0, i));
+}
 
 // Only spaces are trimmed: a tab around a mark makes the line a name, not a mark.
 std::u16string_view trimspaces(std::u16string_view line) {
@@ -178,13 +188,23 @@ void applyplan(session& s) {
     const plat::pathrules& rules = plat::nativerules;
     // All lines at once: asking for line i of the text for every item would be quadratic.
     const std::vector<std::u16string_view> lines = planlines(s.edittext);
-    std::u16string deletefiles(plat::dirpart(s.exepath, rules));
-    deletefiles += deletefolder;
+    const std::u16string deletefiles = plat::deletefolder(s.exepath);
 
     counts c;
     vacated moved(rules, s.showlist.size());
+    meter m(s, stage::apply, s.showlist.size());
+    bool stopped = false;
     for (std::size_t i = 0; i < s.showlist.size(); ++i) {
         fileinfo& f = s.showlist[i];
+        // After a stop the items not reached are left alone, as a line naming the item itself
+        // would leave them; the item in hand has finished.
+        stopped = stopped || m.stop(i);
+        if (stopped) {
+            f.newurl = f.url;
+            f.renamed = 0;
+            ++c.ignored;
+            continue;
+        }
         const std::u16string_view line = trimspaces(lines[i]);
 
         if (line == skipmark) {
@@ -198,10 +218,13 @@ void applyplan(session& s) {
             f.newurl = deletemark;
             // Something other than a folder under that name is left alone; the move into it then
             // fails for every marked item.
-            if (plat::querypath(deletefiles) == -1 && !plat::makedir(deletefiles)) {
-                f.renamed = -1;
-                ++c.failed;
-                continue;
+            if (plat::querypath(deletefiles) == -1) {
+                makeparents(deletefiles, rules);
+                if (!plat::makedir(deletefiles)) {
+                    f.renamed = -1;
+                    ++c.failed;
+                    continue;
+                }
             }
             std::u16string target = deletefiles;
             target += rules.join;

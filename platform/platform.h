@@ -142,4 +142,15 @@ bool hasmovehook();
 // Full path of the program's own executable.
 std::u16string exepath();
 
+// ---- Places ---------------------------------------------------------------------------------------
+
+// Where items marked for deletion go, for a program at exepath: "deletefiles" beside it when its
+// folder may be written and is no system folder (a portable copy); otherwise "deletefiles" in the
+// program's folder of the user's data (on POSIX $XDG_DATA_HOME/quillory, by default
+// ~/.local/share/quillory). The folder itself, and the ones above it, may not exist yet.
+std::u16string deletefolder(std::u16string_view exepath);
+
+// The process's current folder; empty when it cannot be told.
+std::u16string currentfolder();
+
 }  // namespace plat
