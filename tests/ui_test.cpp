@@ -17,16 +17,20 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QProgressBar>
 #include <QStyle>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
 #include <Scintilla.h>
 
+#include "arguments.h"
 #include "dispatch.h"
 #include "drops.h"
 #include "plan-editor.h"
 #include "plan.h"
+#include "progress-dialog.h"
 #include "qt-host.h"
 #include "session.h"
 #include "splitter.h"
@@ -569,4 +573,126 @@ TEST(window, closingasksnothing) {
     EXPECT_FALSE(t.w.isVisible());
     EXPECT_TRUE(t.questions.empty());
     EXPECT_TRUE(t.notices.empty());
+}
+
+// A drop whose collection the user stops: the path box, the last paths, both lists and the plan
+// stay as they were. While the command runs, nothing else the window is asked to do happens.
+TEST(window, stoppedcollectionleavesthewindowasitwas) {
+    tree root;
+    for (int i = 0; i < 20; ++i) root.file("new/" + std::to_string(i));
+    root.file("old/a");
+    scripted t;
+    t.w.subfolders->setChecked(true);
+    std::unique_ptr<QMimeData> old(urilist(fileurl(root.at("old")).toEncoded().toStdString()));
+    ASSERT_TRUE(dragdrop(t.w.prompt, *old));
+    t.seteditortext("a hand edit");
+    const std::u16string paths = t.pathboxtext();
+    const std::string text = t.editortext();
+
+    t.s.progressstep = 1;
+    int reports = 0;
+    bool closed = true;
+    t.ui.progressbox = [&](stage step, std::size_t done, std::size_t) {
+        ++reports;
+        if (done == 5) {
+            // The buttons, another drop and the close box, all while the collection runs.
+            t.w.rename->click();
+            t.w.filter->click();
+            dragdrop(t.w.editor, *old);
+            closed = t.w.close();
+        }
+        return step == stage::collect && done >= 10;
+    };
+    t.answers = {true, true};
+    std::unique_ptr<QMimeData> fresh(urilist(fileurl(root.at("new")).toEncoded().toStdString()));
+    ASSERT_TRUE(dragdrop(t.w.paths, *fresh));
+    EXPECT_GE(reports, 5);
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(t.w.isVisible());
+    EXPECT_TRUE(t.questions.empty());
+    EXPECT_TRUE(t.notices.empty());
+    EXPECT_EQ(t.w.lastpaths, root.u("old"));
+    EXPECT_EQ(t.pathboxtext(), paths);
+    ASSERT_EQ(t.s.filelist.size(), 2u);
+    EXPECT_EQ(t.s.showlist.size(), 2u);
+    EXPECT_EQ(t.editortext(), text);
+
+    // Not stopped, the same drop is taken.
+    t.ui.progressbox = [](stage, std::size_t, std::size_t) { return false; };
+    ASSERT_TRUE(dragdrop(t.w.paths, *fresh));
+    EXPECT_EQ(t.w.lastpaths, root.u("new"));
+    EXPECT_EQ(t.s.filelist.size(), 21u);
+}
+
+// "quillory PATH...": the paths are taken as a drop of the same paths, missing ones included.
+TEST(window, openwithisadrop) {
+    tree root;
+    root.file("a.txt");
+    root.folder("b");
+    const std::vector<std::u16string> args = {root.u("b") + u"/", root.u("a.txt"), root.u("missing")};
+    for (const bool exists : {true, false}) {
+        SCOPED_TRACE(exists);
+        scripted opened, dropped;
+        const std::vector<std::u16string> given = exists ? std::vector<std::u16string>(args.begin(), args.begin() + 2)
+                                                         : std::vector<std::u16string>{root.u("missing")};
+        const std::u16string list = argumentpaths(given, u"/");
+        opened.w.handle({eventkind::drop, origin::none, list});
+        // A file manager drops folders without a separator at the end.
+        std::string uris;
+        for (const std::u16string& p : given)
+            uris += fileurl(plat::namebytes(stripfolder(p))).toEncoded().toStdString() + "\r\n";
+        std::unique_ptr<QMimeData> data(urilist(uris));
+        ASSERT_TRUE(dragdrop(dropped.w.prompt, *data));
+        EXPECT_EQ(opened.w.lastpaths, dropped.w.lastpaths);
+        EXPECT_EQ(opened.pathboxtext(), dropped.pathboxtext());
+        EXPECT_EQ(opened.editortext(), dropped.editortext());
+        EXPECT_EQ(opened.notices, dropped.notices);
+        EXPECT_EQ(opened.s.filelist.size(), exists ? 2u : 0u);
+        EXPECT_EQ(opened.notices.size(), exists ? 0u : 1u);
+    }
+}
+
+// The dialog tells the stage and the counts; Stop is remembered, and not offered while the editor
+// is being written.
+TEST(progressdialog, countsandstop) {
+    progressdialog d(nullptr);
+    d.show(stage::collect, 7, 0);
+    EXPECT_EQ(d.counts->text(), QString::fromUtf16(u"已找到 7 项"));
+    EXPECT_EQ(d.bar->maximum(), 0);
+    d.show(stage::apply, 250000, 1000000);
+    EXPECT_EQ(d.what->text(), QString::fromUtf16(u"正在重命名…"));
+    EXPECT_EQ(d.counts->text(), QString::fromUtf16(u"已处理 250000 / 1000000 项"));
+    EXPECT_EQ(d.bar->value(), 250);
+    EXPECT_TRUE(d.isModal());
+    d.show(stage::render, 1, 2);
+    EXPECT_FALSE(d.stopbutton->isEnabled());
+    d.reject();
+    EXPECT_FALSE(d.stopped());
+    d.show(stage::apply, 3, 10);
+    ASSERT_TRUE(d.stopbutton->isEnabled());
+    d.stopbutton->click();
+    EXPECT_TRUE(d.stopped());
+    EXPECT_FALSE(d.stopbutton->isEnabled());
+    EXPECT_TRUE(d.isVisible());  // it stays until the command has returned
+}
+
+// Short work shows nothing; work past half a second shows the dialog, which ends with the command.
+TEST(progressdialog, onlylongworkshowsit) {
+    scripted t;
+    progressview& v = t.ui.view;
+    t.ui.progressbox = [&](stage step, std::size_t done, std::size_t all) { return v.report(&t.w, step, done, all); };
+    EXPECT_FALSE(t.ui.progress(stage::apply, 0, 10));
+    EXPECT_FALSE(t.ui.progress(stage::apply, 5, 10));
+    EXPECT_EQ(v.dialog(), nullptr);
+    QThread::msleep(progressview::delay + 50);
+    EXPECT_FALSE(t.ui.progress(stage::apply, 6, 10));
+    ASSERT_NE(v.dialog(), nullptr);
+    EXPECT_TRUE(v.dialog()->isVisible());
+    EXPECT_EQ(v.dialog()->counts->text(), QString::fromUtf16(u"已处理 6 / 10 项"));
+    v.dialog()->stopbutton->click();
+    EXPECT_TRUE(t.ui.progress(stage::apply, 7, 10));
+    // A box during the command (the summary) and the end of the command close it.
+    t.ui.notice(u"x");
+    EXPECT_EQ(v.dialog(), nullptr);
+    EXPECT_FALSE(v.running());
 }

@@ -7,10 +7,11 @@
 #include "platform.h"
 
 namespace {
+// A collection stopped by the user leaves the path box and the last path list as they were, too.
 void takepaths(pathinput& w, std::u16string list) {
+    if (!collectitems(w.s, list)) return;
     w.lastpaths = std::move(list);
     if (w.showpaths) w.showpaths(w.lastpaths);
-    collectitems(w.s, w.lastpaths);
     renderplan(w.s);
 }
 

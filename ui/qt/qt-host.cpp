@@ -38,6 +38,7 @@ qthost::qthost() {
         box.button(QMessageBox::No)->setText(title(u"否"));
         return box.exec() == QMessageBox::Yes;
     };
+    progressbox = [this](stage step, std::size_t done, std::size_t all) { return view.report(owner, step, done, all); };
 }
 
 void qthost::bind(control c, QCheckBox* box) { boxes[slot(c)] = box; }
@@ -53,13 +54,21 @@ std::u16string qthost::text(control edit) {
     return e ? e->text().toStdU16String() : std::u16string();
 }
 
+// A box that comes during a command (the summary of a batch rename) comes alone: the progress
+// dialog has done its work by then.
 void qthost::notice(std::u16string_view text) {
+    view.end();
     if (noticebox) noticebox(text);
 }
 
 bool qthost::question(std::u16string_view heading, std::u16string_view text) {
+    view.end();
     return questionbox && questionbox(heading, text);
 }
+
+bool qthost::progress(stage step, std::size_t done, std::size_t all) { return progressbox && progressbox(step, done, all); }
+
+void qthost::endprogress() { view.end(); }
 
 std::intptr_t qthost::send(unsigned int message, std::uintptr_t wparam, std::intptr_t lparam) {
     return editor ? editor->send(message, wparam, lparam) : 0;

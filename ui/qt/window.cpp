@@ -130,17 +130,17 @@ mainwindow::mainwindow(session& s, qthost& ui) : pathinput(s), ui(ui) {
 
     // Drops go through dispatchevent like every other action.
     const auto dropper = [this](origin target) {
-        return [this, target](std::u16string files) { dispatchevent(*this, {eventkind::drop, target, std::move(files)}); };
+        return [this, target](std::u16string files) { handle({eventkind::drop, target, std::move(files)}); };
     };
     editor->ondrop = dropper(origin::editor);
     prompt->ondrop = dropper(origin::prompt);
     prompt->setAcceptDrops(true);
     paths->ondrop = dropper(origin::pathbox);
     paths->setAcceptDrops(true);
-    editor->onrightclick = [this] { dispatchevent(*this, {eventkind::control, origin::editor, {}}); };
+    editor->onrightclick = [this] { handle({eventkind::control, origin::editor, {}}); };
 
     const auto wire = [this](QPushButton* b, origin from) {
-        connect(b, &QPushButton::clicked, this, [this, from] { dispatchevent(*this, {eventkind::control, from, {}}); });
+        connect(b, &QPushButton::clicked, this, [this, from] { handle({eventkind::control, from, {}}); });
     };
     wire(browse, origin::browse);
     wire(reset, origin::reset);
@@ -216,6 +216,14 @@ spot mainwindow::where(piece p) {
 
 void mainwindow::place(piece p, const spot& s) { widget(p)->setGeometry(s.x, s.y, s.width, s.height); }
 
+void mainwindow::handle(const uievent& e) {
+    if (running) return;
+    running = true;
+    dispatchevent(*this, e);
+    running = false;
+    ui.endprogress();
+}
+
 void mainwindow::resizeEvent(QResizeEvent*) { relayout(); }
 
 bool mainwindow::eventFilter(QObject* watched, QEvent* event) {
@@ -224,6 +232,12 @@ bool mainwindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void mainwindow::closeEvent(QCloseEvent* event) {
+    // A window closed in the middle of a batch rename would leave it half done without a word:
+    // while a command runs, the progress dialog's Stop is the way out.
+    if (running) {
+        event->ignore();
+        return;
+    }
     // Closing asks nothing and saves nothing.
     dispatchevent(*this, {eventkind::close, origin::none, {}});
     event->accept();

@@ -28,6 +28,9 @@ public:
 
     // Places the controls from the client size and the splitter position.
     void relayout();
+    // Hands one event to dispatchevent, then ends the progress display of its command. An event
+    // that arrives while a command runs (only the progress dialog takes input then) is dropped.
+    void handle(const uievent& e);
 
     qthost& ui;
 
@@ -82,4 +85,5 @@ private:
     QWidget* widget(piece p) const;
 
     bool built = false;
+    bool running = false;  // a command is inside dispatchevent
 };
