@@ -1,0 +1,121 @@
+#!/bin/bash
+# Takes the README's screenshots under Xvfb with the real program, driven by xdotool:
+#   docs/screenshot.png        the window with a plan after a batch replace
+#   docs/progress.png          the progress dialog during a large batch rename
+#   docs/stopped.png           the summary after Stop was pressed in that dialog
+# and checks the disk after the stop: the items before the stop are renamed, every other one is
+# untouched, none is lost.
+# Usage: scripts/screenshots.sh [build-dir] [items]    (defaults: build, 150000; the rename must last a few seconds)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$(cd "${1:-$root/build}" && pwd)"
+items="${2:-150000}"
+program="$build/app/quillory"
+[ -x "$program" ] || { echo "screenshots: build first (bash scripts/setup.sh)" >&2; exit 1; }
+for tool in Xvfb xdotool import; do
+    command -v "$tool" > /dev/null || { echo "screenshots: $tool is missing (apt-get install xvfb xdotool imagemagick)" >&2; exit 1; }
+done
+scratch="$(mktemp -d)"
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2> /dev/null || true; done
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+# A display of our own: the first free number from 150 on.
+for n in $(seq 150 199); do [ -e "/tmp/.X$n-lock" ] || break; done
+Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp > /dev/null 2>&1 &
+pids+=($!)
+export DISPLAY=":$n"
+for _ in $(seq 50); do xdotool getmouselocation > /dev/null 2>&1 && break; sleep 0.1; done
+export XDG_DATA_HOME="$scratch/data" HOME="$scratch"
+
+# Waits up to $2 seconds for a window titled $1; prints its id.
+waitfor() {
+    local id
+    for _ in $(seq $(( $2 * 10 ))); do
+        id="$(xdotool search --name "^$1\$" 2> /dev/null | tail -1 || true)"
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    echo "screenshots: no window \"$1\" after $2 s" >&2
+    return 1
+}
+# Waits until no window is titled $1 any more.
+waitgone() {
+    while xdotool search --name "^$1\$" > /dev/null 2>&1; do sleep 0.1; done
+}
+click() { xdotool mousemove --window "$1" "$2" "$3" click 1; sleep 0.3; }
+typein() { click "$1" "$2" "$3"; xdotool type --delay 20 "$4"; }
+title="Quillory - by https://quillory.org"
+# Places in the window of 800 x 600 as it opens.
+findedit=(400 30)
+withedit=(575 30)
+replacebutton=(666 30)
+renamebutton=(743 85)
+
+# 1. The tour: some photos, opened with the program, "IMG_" replaced throughout the plan.
+mkdir -p "$scratch/photos"
+for i in 01 02 03 04 05 06 07 08 09 10 11 12; do : > "$scratch/photos/IMG_20260$((10#$i % 9 + 1))$i.JPG"; done
+mkdir "$scratch/photos/Holiday" "$scratch/photos/Family"
+"$program" "$scratch"/photos/* > "$scratch/tour.log" 2>&1 &
+pids+=($!)
+tour=$!
+win="$(waitfor "$title" 20)"
+sleep 1
+typein "$win" "${findedit[@]}" "IMG_"
+typein "$win" "${withedit[@]}" "holiday-"
+click "$win" "${replacebutton[@]}"
+sleep 1
+import -window "$win" "$root/docs/screenshot.png"
+kill "$tour"
+waitgone "$title"
+
+# 2. A large batch rename, stopped through the dialog's button.
+mkdir -p "$scratch/many"
+(cd "$scratch/many" && seq -f "f%07g" 1 "$items" | xargs touch)
+# The paths are given on the command line, as "Open with" gives them; a large list needs a large
+# argument space.
+ulimit -s 1048576
+"$program" "$scratch"/many/* > "$scratch/many.log" 2>&1 &
+pids+=($!)
+sleep 1
+kill -0 $! 2> /dev/null || { cat "$scratch/many.log" >&2; echo "screenshots: the program did not start" >&2; exit 1; }
+win="$(waitfor "$title" 60)"
+# Collection and rendering may show their own dialog; the plan is there once it is gone.
+sleep 2
+waitgone "请稍候"
+typein "$win" "${findedit[@]}" "/f"
+typein "$win" "${withedit[@]}" "/renamed-"
+click "$win" "${replacebutton[@]}"
+sleep 1
+waitgone "请稍候"
+click "$win" "${renamebutton[@]}"
+box="$(waitfor "提示" 10)"
+xdotool key --window "$box" Return
+dialog="$(waitfor "请稍候" 20)"
+sleep 0.3
+import -window root -crop 800x600+240+100 "$root/docs/progress.png"
+# Stop: the dialog's one button, at its lower right.
+eval "$(xdotool getwindowgeometry --shell "$dialog")" ||
+    { echo "screenshots: the rename ended before Stop could be pressed; give more items" >&2; exit 1; }
+xdotool mousemove --window "$dialog" $((WIDTH - 50)) $((HEIGHT - 22)) click 1
+summary="$(waitfor "重命名结果" 60)"
+sleep 0.5
+import -window root -crop 800x600+240+100 "$root/docs/stopped.png"
+xdotool key --window "$summary" Escape  # No: no refresh
+
+# The disk: the first k items (in the plan's order, which here is the names' order) are renamed,
+# the rest are where they were, and nothing is missing.
+renamed="$(find "$scratch/many" -name 'renamed-*' | wc -l)"
+left="$(find "$scratch/many" -name 'f*' | wc -l)"
+echo "screenshots: $items items, stopped after $renamed renames; $left left untouched"
+[ $((renamed + left)) -eq "$items" ] || { echo "screenshots: items lost" >&2; exit 1; }
+[ "$renamed" -gt 0 ] && [ "$left" -gt 0 ] || { echo "screenshots: the stop did not come mid-run" >&2; exit 1; }
+first="$(cd "$scratch/many" && ls | grep '^f' | sort | head -1)"
+last="$(cd "$scratch/many" && ls | grep '^renamed-' | sort | tail -1)"
+[ "$first" = "f$(printf %07d $((renamed + 1)))" ] && [ "$last" = "renamed-$(printf %07d "$renamed")" ] ||
+    { echo "screenshots: the renamed items are not the first ones ($first, $last)" >&2; exit 1; }
+echo "screenshots: the items before the stop are renamed, every later one untouched"
+echo "screenshots: written docs/screenshot.png, docs/progress.png, docs/stopped.png"
