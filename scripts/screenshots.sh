@@ -5,11 +5,11 @@
 #   docs/stopped.png           the summary after Stop was pressed in that dialog
 # and checks the disk after the stop: the items before the stop are renamed, every other one is
 # untouched, none is lost.
-# Usage: scripts/screenshots.sh [build-dir] [items]    (defaults: build, 150000; the rename must last a few seconds)
+# Usage: scripts/screenshots.sh [build-dir] [items]    (defaults: build, 60000; the rename must last a few seconds)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
-items="${2:-150000}"
+items="${2:-60000}"
 program="$build/app/quillory"
 [ -x "$program" ] || { echo "screenshots: build first (bash scripts/setup.sh)" >&2; exit 1; }
 for tool in Xvfb xdotool import; do
@@ -46,6 +46,12 @@ waitfor() {
 waitgone() {
     while xdotool search --name "^$1\$" > /dev/null 2>&1; do sleep 0.1; done
 }
+# Clicks the button $2 pixels left of a box's right edge, on its row of buttons.
+boxclick() {
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    xdotool mousemove --window "$1" $((WIDTH - $2)) $((HEIGHT - 23)) click 1
+    sleep 0.3
+}
 click() { xdotool mousemove --window "$1" "$2" "$3" click 1; sleep 0.3; }
 typein() { click "$1" "$2" "$3"; xdotool type --delay 20 "$4"; }
 title="Quillory - by https://quillory.org"
@@ -54,6 +60,8 @@ findedit=(400 30)
 withedit=(575 30)
 replacebutton=(666 30)
 renamebutton=(743 85)
+subfoldersbox=(152 10)
+browsebutton=(215 30)
 
 # 1. The tour: some photos, opened with the program, "IMG_" replaced throughout the plan.
 mkdir -p "$scratch/photos"
@@ -75,14 +83,19 @@ waitgone "$title"
 # 2. A large batch rename, stopped through the dialog's button.
 mkdir -p "$scratch/many"
 (cd "$scratch/many" && seq -f "f%07g" 1 "$items" | xargs touch)
-# The paths are given on the command line, as "Open with" gives them; a large list needs a large
-# argument space.
-ulimit -s 1048576
-"$program" "$scratch"/many/* > "$scratch/many.log" 2>&1 &
+# The folder is taken with "包括子文件夹" ticked, through "浏览" and its folder chooser.
+"$program" > "$scratch/many.log" 2>&1 &
 pids+=($!)
+win="$(waitfor "$title" 20)"
 sleep 1
-kill -0 $! 2> /dev/null || { cat "$scratch/many.log" >&2; echo "screenshots: the program did not start" >&2; exit 1; }
-win="$(waitfor "$title" 60)"
+click "$win" "${subfoldersbox[@]}"
+click "$win" "${browsebutton[@]}"
+chooser="$(waitfor "请选择需要重命名的文件夹：" 10)"
+sleep 0.5
+xdotool type --window "$chooser" --delay 10 "$scratch/many"
+xdotool key --window "$chooser" Return
+sleep 1
+xdotool search --name "^请选择需要重命名的文件夹：\$" > /dev/null 2>&1 && xdotool key --window "$chooser" Return
 # Collection and rendering may show their own dialog; the plan is there once it is gone.
 sleep 2
 waitgone "请稍候"
@@ -93,7 +106,9 @@ sleep 1
 waitgone "请稍候"
 click "$win" "${renamebutton[@]}"
 box="$(waitfor "提示" 10)"
-xdotool key --window "$box" Return
+sleep 1
+# Yes and No stand at the box's lower right; keys sent to a window without focus are not taken.
+boxclick "$box" 137
 dialog="$(waitfor "请稍候" 20)"
 sleep 0.3
 import -window root -crop 800x600+240+100 "$root/docs/progress.png"
@@ -104,7 +119,7 @@ xdotool mousemove --window "$dialog" $((WIDTH - 50)) $((HEIGHT - 22)) click 1
 summary="$(waitfor "重命名结果" 60)"
 sleep 0.5
 import -window root -crop 800x600+240+100 "$root/docs/stopped.png"
-xdotool key --window "$summary" Escape  # No: no refresh
+boxclick "$summary" 52  # No: no refresh
 
 # The disk: the first k items (in the plan's order, which here is the names' order) are renamed,
 # the rest are where they were, and nothing is missing.
@@ -113,7 +128,7 @@ left="$(find "$scratch/many" -name 'f*' | wc -l)"
 echo "screenshots: $items items, stopped after $renamed renames; $left left untouched"
 [ $((renamed + left)) -eq "$items" ] || { echo "screenshots: items lost" >&2; exit 1; }
 [ "$renamed" -gt 0 ] && [ "$left" -gt 0 ] || { echo "screenshots: the stop did not come mid-run" >&2; exit 1; }
-first="$(cd "$scratch/many" && ls | grep '^f' | sort | head -1)"
+first="$(cd "$scratch/many" && ls | grep '^f' | sort | sed -n 1p)"
 last="$(cd "$scratch/many" && ls | grep '^renamed-' | sort | tail -1)"
 [ "$first" = "f$(printf %07d $((renamed + 1)))" ] && [ "$last" = "renamed-$(printf %07d "$renamed")" ] ||
     { echo "screenshots: the renamed items are not the first ones ($first, $last)" >&2; exit 1; }
