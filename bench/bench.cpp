@@ -2,7 +2,6 @@
 // same data, and a scaling run written as CSV.
 #include <dirent.h>
 #include <fcntl.h>
-#include <pcre.h>
 #include <stdio.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -23,6 +22,12 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#define PCRE2_CODE_UNIT_WIDTH 16
+#include <pcre2.h>
+#ifdef QUILLORY_BENCH_PCRE8
+#include <pcre.h>
+#endif
 
 #include <QApplication>
 #include <Scintilla.h>
@@ -217,18 +222,47 @@ double barerender(benchhost& h, const std::string& text, const std::vector<std::
     return now() - t;
 }
 
-pcre* compile(const std::u16string& text) {
-    const char* error = nullptr;
-    int offset = 0;
-    pcre* code = pcre_compile(plat::toutf8(text).c_str(), PCRE_UTF8 | PCRE_NO_UTF8_CHECK, &error, &offset, nullptr);
-    check(code != nullptr, "pcre_compile");
+pcre2_code* compile(const std::u16string& text, bool usejit = true) {
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), PCRE2_UTF, &error, &offset, nullptr);
+    check(code != nullptr, "pcre2_compile");
+    check(!usejit || pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0, "pcre2_jit_compile");
     return code;
 }
 
-double barefilter(const std::vector<std::string>& names, const std::u16string& include, const std::u16string& exclude,
-                  std::size_t* passed) {
-    pcre* in = compile(include);
-    pcre* out = compile(exclude);
+// The fastest bare filter: both patterns compiled once with the JIT, the records' own UTF-16 names
+// searched as they are, nothing converted, nothing checked.
+double barefilter(const std::vector<std::u16string_view>& names, const std::u16string& include,
+                  const std::u16string& exclude, std::size_t* passed) {
+    pcre2_code* in = compile(include);
+    pcre2_code* out = compile(exclude);
+    pcre2_match_data* data = pcre2_match_data_create(1, nullptr);
+    const double t = now();
+    std::size_t n = 0;
+    for (const std::u16string_view name : names) {
+        const PCRE2_SPTR subject = reinterpret_cast<PCRE2_SPTR>(name.data());
+        if (pcre2_jit_match(in, subject, name.size(), 0, 0, data, nullptr) < 0) continue;
+        if (pcre2_jit_match(out, subject, name.size(), 0, 0, data, nullptr) >= 0) continue;
+        ++n;
+    }
+    const double elapsed = now() - t;
+    pcre2_match_data_free(data);
+    pcre2_code_free(in);
+    pcre2_code_free(out);
+    *passed = n;
+    return elapsed;
+}
+
+#ifdef QUILLORY_BENCH_PCRE8
+// The filter as it was done with PCRE 8: UTF-8 names, the interpreter. Shown for comparison only.
+double pcre8filter(const std::vector<std::string>& names, const std::u16string& include, const std::u16string& exclude,
+                   std::size_t* passed) {
+    const char* error = nullptr;
+    int offset = 0;
+    pcre* in = pcre_compile(plat::toutf8(include).c_str(), PCRE_UTF8 | PCRE_NO_UTF8_CHECK, &error, &offset, nullptr);
+    pcre* out = pcre_compile(plat::toutf8(exclude).c_str(), PCRE_UTF8 | PCRE_NO_UTF8_CHECK, &error, &offset, nullptr);
+    check(in && out, "pcre_compile");
     int vector[30];
     const double t = now();
     std::size_t n = 0;
@@ -244,6 +278,7 @@ double barefilter(const std::vector<std::string>& names, const std::u16string& i
     *passed = n;
     return elapsed;
 }
+#endif
 
 // The bare target-replace loop over the given lines.
 double baremark(benchhost& h, const std::vector<std::size_t>& lines) {
@@ -420,9 +455,9 @@ void mainrows(benchhost& h, const options& o) {
     if (o.want("filter")) {
         ours.clear();
         ref.clear();
-        std::vector<std::string> names;
+        std::vector<std::u16string_view> names;
         names.reserve(s.filelist.size());
-        for (const fileinfo& f : s.filelist) names.push_back(plat::toutf8(f.filename));
+        for (const fileinfo& f : s.filelist) names.push_back(f.filename);
         std::size_t passed = 0;
         std::vector<double> whole;
         for (int r = 0; r < o.runs; ++r) {
@@ -438,8 +473,20 @@ void mainrows(benchhost& h, const options& o) {
         check(passed == s.showlist.size(), "filter results differ");
         report({"applyfilter: the filtering, " + std::to_string(s.filelist.size()) + " items (" +
                     std::to_string(passed) + " pass)",
-                "pcre_exec loop, both patterns compiled once", median(ours), median(ref), 1.5});
-        report({"applyfilter: the whole command (with its render)", "the pcre_exec loop", median(whole), median(ref), 0});
+                "pcre2_jit_match loop on the UTF-16 names", median(ours), median(ref), 1.2});
+        report({"applyfilter: the whole command (with its render)", "the pcre2_jit_match loop", median(whole), median(ref), 0});
+#ifdef QUILLORY_BENCH_PCRE8
+        std::vector<std::string> utf8names;
+        utf8names.reserve(names.size());
+        for (const std::u16string_view name : names) utf8names.push_back(plat::toutf8(name));
+        std::vector<double> old;
+        for (int r = 0; r < o.runs; ++r) {
+            old.push_back(pcre8filter(utf8names, h.include, h.exclude, &passed));
+            check(passed == s.showlist.size(), "PCRE 8 filter results differ");
+        }
+        report({"applyfilter: the filtering (as above)", "pcre_exec loop on UTF-8 names (PCRE 8)", median(ours),
+                median(old), 0.5});
+#endif
     }
 
     // The cost of reporting progress: the filtering (the tightest per-item loop a report sits in)

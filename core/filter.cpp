@@ -6,7 +6,6 @@
 #include "meter.h"
 #include "pattern.h"
 #include "plan.h"
-#include "platform.h"
 
 bool filteritems(session& s) {
     // The boxes and edits are read once, before the first item is tested; an edit is read only
@@ -19,22 +18,19 @@ bool filteritems(session& s) {
     if (s.filelist.empty()) {
         s.ui.notice(emptylistnotice);
     } else {
-        // Each pattern is compiled once for the whole run, and each subject converted once for both
-        // tests. An exclude pattern that cannot match (empty, too short, broken) removes nothing.
+        // Each pattern is compiled once for the whole run; the records' UTF-16 texts are searched
+        // as they are. An exclude pattern that cannot match (empty, too short, broken) removes nothing.
         const pattern include(includetext);
         const pattern exclude(excludetext);
         // The new list is built beside the old one, which stays whole until every item is tested.
         itemlist shown;
-        std::string subject;
         meter m(s, stage::filter, s.filelist.size());
         for (std::size_t i = 0; i < s.filelist.size(); ++i) {
             if (m.stop(i)) return false;
             const fileinfo& f = s.filelist[i];
-            // One buffer serves every subject: a million conversions make no million strings.
-            subject.clear();
-            plat::appendutf8(subject, fullpath ? f.url : f.filename);
-            if (includeon && !include.matchesutf8(subject)) continue;
-            if (exclude.matchesutf8(subject)) continue;
+            const std::u16string_view subject = fullpath ? f.url : f.filename;
+            if (includeon && !include.matches(subject)) continue;
+            if (exclude.matches(subject)) continue;
             shown.append(f);
         }
         s.showlist = std::move(shown);

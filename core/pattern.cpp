@@ -1,10 +1,10 @@
-// The pattern rule over PCRE in UTF-8 mode: a pattern of two or more units, compiled once, found anywhere.
+// The pattern rule over PCRE2 in UTF mode: a pattern of two or more units, compiled once (JIT where it can), found anywhere.
 #include "pattern.h"
 
-#include <climits>
-#include <vector>
+#include <cstdint>
 
-#include <pcre.h>
+#define PCRE2_CODE_UNIT_WIDTH 0
+#include <pcre2.h>
 
 #include "platform.h"
 
@@ -13,44 +13,227 @@ namespace {
 // slip than a wish to mark every line.
 constexpr std::size_t minlength = 2;
 
-// PCRE 8 recurses on the machine stack, about half a kilobyte per level. A group repeated over a
-// long line, (a|b)*c or (.)*x on a path of ten thousand characters, would go deep enough to
-// overflow the 8 MiB stack and take the window with it; bounded, such a search simply answers
-// false. A few thousand levels keep well under a quarter of the stack and are far more than any
-// pattern needs on a name or a path of ordinary length.
-constexpr unsigned long recursionlimit = 5000;
-// PCRE's own default, kept explicit because the extra block replaces it.
-constexpr unsigned long matchlimit = 10000000;
+// A runaway pattern, (a+)+$ on a long run of a, gives up after this many steps and answers false.
+constexpr std::uint32_t matchlimit = 10000000;
+// The interpreter keeps its backtracking frames on the heap, a hundred bytes or so for each
+// repetition still open: a group repeated over a name of 100,000 characters needs some tens of
+// megabytes, a plan line of a megabyte a few hundred. Past this the search gives up instead of
+// taking the machine's memory.
+constexpr std::uint32_t heaplimitkib = 512 * 1024;
+// The JIT keeps its backtracking on a stack of its own; 32 KiB (its default) would give up on a
+// group repeated over a few thousand characters. Growing to this size covers names and paths of
+// any real length; past it the interpreter takes over, whose heap limit is wider.
+constexpr std::size_t jitstackstart = 32 * 1024;
+constexpr std::size_t jitstackmax = 16 * 1024 * 1024;
+
+// The calls of one code unit width, so that one engine serves the 8-bit and the 16-bit library.
+template <int bits>
+struct lib;
+
+template <>
+struct lib<8> {
+    using unit = char;
+    using code = pcre2_code_8;
+    using data = pcre2_match_data_8;
+    using context = pcre2_match_context_8;
+    using stack = pcre2_jit_stack_8;
+    static code* compile(const unit* s, std::size_t n, int* error, PCRE2_SIZE* offset) {
+        return pcre2_compile_8(reinterpret_cast<PCRE2_SPTR8>(s), n, PCRE2_UTF | PCRE2_NO_UTF_CHECK, error, offset, nullptr);
+    }
+    static int match(const code* c, const unit* s, std::size_t n, std::uint32_t options, data* d, context* x) {
+        return pcre2_match_8(c, reinterpret_cast<PCRE2_SPTR8>(s), n, 0, options, d, x);
+    }
+    static int jitmatch(const code* c, const unit* s, std::size_t n, data* d, context* x) {
+        return pcre2_jit_match_8(c, reinterpret_cast<PCRE2_SPTR8>(s), n, 0, 0, d, x);
+    }
+    static constexpr auto jitcompile = pcre2_jit_compile_8;
+    static constexpr auto info = pcre2_pattern_info_8;
+    static constexpr auto codefree = pcre2_code_free_8;
+    static constexpr auto datacreate = pcre2_match_data_create_8;
+    static constexpr auto datafree = pcre2_match_data_free_8;
+    static constexpr auto contextcreate = pcre2_match_context_create_8;
+    static constexpr auto contextfree = pcre2_match_context_free_8;
+    static constexpr auto setmatchlimit = pcre2_set_match_limit_8;
+    static constexpr auto setheaplimit = pcre2_set_heap_limit_8;
+    static constexpr auto stackcreate = pcre2_jit_stack_create_8;
+    static constexpr auto stackassign = pcre2_jit_stack_assign_8;
+    static constexpr auto stackfree = pcre2_jit_stack_free_8;
+};
+
+template <>
+struct lib<16> {
+    using unit = char16_t;
+    using code = pcre2_code_16;
+    using data = pcre2_match_data_16;
+    using context = pcre2_match_context_16;
+    using stack = pcre2_jit_stack_16;
+    static code* compile(const unit* s, std::size_t n, int* error, PCRE2_SIZE* offset) {
+        return pcre2_compile_16(reinterpret_cast<PCRE2_SPTR16>(s), n, PCRE2_UTF | PCRE2_NO_UTF_CHECK, error, offset, nullptr);
+    }
+    static int match(const code* c, const unit* s, std::size_t n, std::uint32_t options, data* d, context* x) {
+        return pcre2_match_16(c, reinterpret_cast<PCRE2_SPTR16>(s), n, 0, options, d, x);
+    }
+    static int jitmatch(const code* c, const unit* s, std::size_t n, data* d, context* x) {
+        return pcre2_jit_match_16(c, reinterpret_cast<PCRE2_SPTR16>(s), n, 0, 0, d, x);
+    }
+    static constexpr auto jitcompile = pcre2_jit_compile_16;
+    static constexpr auto info = pcre2_pattern_info_16;
+    static constexpr auto codefree = pcre2_code_free_16;
+    static constexpr auto datacreate = pcre2_match_data_create_16;
+    static constexpr auto datafree = pcre2_match_data_free_16;
+    static constexpr auto contextcreate = pcre2_match_context_create_16;
+    static constexpr auto contextfree = pcre2_match_context_free_16;
+    static constexpr auto setmatchlimit = pcre2_set_match_limit_16;
+    static constexpr auto setheaplimit = pcre2_set_heap_limit_16;
+    static constexpr auto stackcreate = pcre2_jit_stack_create_16;
+    static constexpr auto stackassign = pcre2_jit_stack_assign_16;
+    static constexpr auto stackfree = pcre2_jit_stack_free_16;
+};
+
+// One compiled pattern of one width, with what its searches reuse: the match data, the limits
+// and the JIT stack. Subjects must be valid UTF of that width.
+template <int bits>
+class engine {
+    using L = lib<bits>;
+
+public:
+    engine() = default;
+    engine(const engine&) = delete;
+    engine& operator=(const engine&) = delete;
+    ~engine() {
+        if (stack) L::stackfree(stack);
+        if (context) L::contextfree(context);
+        if (data) L::datafree(data);
+        if (code) L::codefree(code);
+    }
+
+    // False when the pattern does not compile or there is no memory; the reason is not kept.
+    bool compile(std::basic_string_view<typename L::unit> text, bool usejit) {
+        int error = 0;
+        PCRE2_SIZE offset = 0;
+        code = L::compile(text.data(), text.size(), &error, &offset);
+        if (!code) return false;
+        // Whether a match happened is all the rule asks, so one pair of offsets is enough: a
+        // match whose groups do not fit still counts (the search then returns 0).
+        data = L::datacreate(1, nullptr);
+        context = L::contextcreate(nullptr);
+        if (!data || !context) return false;
+        L::setmatchlimit(context, matchlimit);
+        L::setheaplimit(context, heaplimitkib);
+        // Without JIT (a platform it does not support, or no executable memory) the interpreter
+        // gives the same answers.
+        if (usejit && L::jitcompile(code, PCRE2_JIT_COMPLETE) == 0) {
+            stack = L::stackcreate(jitstackstart, jitstackmax, nullptr);
+            if (stack) {
+                L::stackassign(context, nullptr, stack);
+                jit = true;
+            }
+        }
+        return true;
+    }
+
+    bool hasbackslashc() const {
+        std::uint32_t has = 0;
+        return L::info(code, PCRE2_INFO_HASBACKSLASHC, &has) == 0 && has != 0;
+    }
+
+    int search(const typename L::unit* subject, std::size_t size) const {
+        int rc = PCRE2_ERROR_JIT_STACKLIMIT;
+        if (jit) rc = L::jitmatch(code, subject, size, data, context);
+        // A JIT stack too small for this subject is no answer: the interpreter searches again.
+        if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
+            rc = L::match(code, subject, size, PCRE2_NO_UTF_CHECK | (jit ? PCRE2_NO_JIT : 0), data, context);
+        if (rc >= 0) return 1;
+        return rc == PCRE2_ERROR_NOMATCH ? 0 : -1;
+    }
+
+private:
+    typename L::code* code = nullptr;
+    typename L::data* data = nullptr;
+    typename L::context* context = nullptr;
+    typename L::stack* stack = nullptr;
+    bool jit = false;
+};
+
+bool issurrogate(char16_t u) { return (u & 0xF800) == 0xD800; }
+
+// Whether the text holds a surrogate not in a pair. Names that were not valid UTF-8 hold their
+// bytes as lone surrogates, which the UTF-16 library refuses; they are rare, so first a cheap
+// scan for any surrogate at all.
+bool haslonesurrogate(std::u16string_view text) {
+    bool any = false;
+    for (const char16_t u : text) any |= issurrogate(u);
+    if (!any) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!issurrogate(text[i])) continue;
+        if (text[i] < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            ++i;
+            continue;
+        }
+        return true;
+    }
+    return false;
+}
+
+// The text with every lone surrogate replaced by U+FFFD, as the conversion to UTF-8 does.
+void repair(std::u16string& out, std::u16string_view text) {
+    out.assign(text);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (!issurrogate(out[i])) continue;
+        if (out[i] < 0xDC00 && i + 1 < out.size() && out[i + 1] >= 0xDC00 && out[i + 1] <= 0xDFFF) {
+            ++i;
+            continue;
+        }
+        out[i] = u'\xFFFD';
+    }
+}
+
+// A pattern is taken up to its first NUL, as a zero-terminated pattern always was.
+template <typename S>
+S uptonul(S text) {
+    const std::size_t nul = text.find(typename S::value_type(0));
+    return nul == S::npos ? text : text.substr(0, nul);
+}
 }  // namespace
 
 struct pattern::compiled {
-    pcre* code = nullptr;
-    pcre_extra extra{};
-    int vectorsize = 0;  // (captures + 1) * 3
-    // One offset vector reused by every search; the core runs on one thread.
-    mutable std::vector<int> offsets;
+    std::u16string text;  // the pattern, lone surrogates repaired
+    bool usejit = true;
+    engine<16> wide;
+    // The 8-bit library, compiled when a UTF-8 subject first comes.
+    mutable std::unique_ptr<engine<8>> narrow;
+    mutable bool narrowfailed = false;
+    // \C matches one code unit, so its answers depend on the width: such a pattern is searched
+    // over UTF-8 as it always was, whatever form the subject comes in.
+    bool bytewise = false;
+    // Buffers reused between subjects; the core runs on one thread.
+    mutable std::u16string repaired;
+    mutable std::string utf8;
 
-    ~compiled() {
-        if (code) pcre_free(code);
+    const engine<8>* bytes() const {
+        if (!narrow && !narrowfailed) {
+            auto made = std::make_unique<engine<8>>();
+            if (made->compile(uptonul(std::string_view(plat::toutf8(text))), usejit)) {
+                narrow = std::move(made);
+            } else {
+                narrowfailed = true;
+            }
+        }
+        return narrow.get();
     }
 };
 
-pattern::pattern(std::u16string_view text) {
+pattern::pattern(std::u16string_view text, bool usejit) {
     if (text.size() < minlength) return;
-    const std::string utf8 = plat::toutf8(text);
     auto made = std::make_unique<compiled>();
-    const char* error = nullptr;
-    int erroroffset = 0;
-    // toutf8 always gives valid UTF-8 (an unpaired surrogate becomes U+FFFD), so the check is spared.
-    made->code = pcre_compile(utf8.c_str(), PCRE_UTF8 | PCRE_NO_UTF8_CHECK, &error, &erroroffset, nullptr);
-    if (!made->code) return;
-    int captures = 0;
-    if (pcre_fullinfo(made->code, nullptr, PCRE_INFO_CAPTURECOUNT, &captures) != 0 || captures < 0) return;
-    made->vectorsize = (captures + 1) * 3;
-    made->offsets.assign(static_cast<std::size_t>(made->vectorsize), 0);
-    made->extra.flags = PCRE_EXTRA_MATCH_LIMIT | PCRE_EXTRA_MATCH_LIMIT_RECURSION;
-    made->extra.match_limit = matchlimit;
-    made->extra.match_limit_recursion = recursionlimit;
+    made->usejit = usejit;
+    if (haslonesurrogate(text)) {
+        repair(made->text, text);
+    } else {
+        made->text.assign(text);
+    }
+    if (!made->wide.compile(uptonul(std::u16string_view(made->text)), usejit)) return;
+    made->bytewise = made->wide.hasbackslashc();
     code = std::move(made);
 }
 
@@ -58,19 +241,30 @@ pattern::~pattern() = default;
 
 bool pattern::usable() const { return code != nullptr; }
 
-bool pattern::matches(std::u16string_view subject) const {
-    if (!code || subject.empty()) return false;
-    return matchesutf8(plat::toutf8(subject));
+int pattern::search(std::u16string_view subject) const {
+    // An empty subject is never searched, not even by a pattern that matches the empty string.
+    if (!code || subject.empty()) return 0;
+    if (code->bytewise) {
+        code->utf8.clear();
+        plat::appendutf8(code->utf8, subject);
+        return searchutf8(code->utf8);
+    }
+    if (haslonesurrogate(subject)) {
+        repair(code->repaired, subject);
+        subject = code->repaired;
+    }
+    return code->wide.search(subject.data(), subject.size());
 }
 
-bool pattern::matchesutf8(std::string_view subject) const {
-    // An empty subject is never searched, not even by a pattern that matches the empty string.
-    // The subject must be valid UTF-8 (toutf8 gives nothing else): PCRE is told not to check it.
-    if (!code || subject.empty() || subject.size() > INT_MAX) return false;
-    const int rc = pcre_exec(code->code, &code->extra, subject.data(), static_cast<int>(subject.size()), 0,
-                             PCRE_NO_UTF8_CHECK, code->offsets.data(), code->vectorsize);
-    return rc > 0;
+int pattern::searchutf8(std::string_view subject) const {
+    if (!code || subject.empty()) return 0;
+    const engine<8>* e = code->bytes();
+    return e ? e->search(subject.data(), subject.size()) : -1;
 }
+
+bool pattern::matches(std::u16string_view subject) const { return search(subject) > 0; }
+
+bool pattern::matchesutf8(std::string_view subject) const { return searchutf8(subject) > 0; }
 
 bool patternmatches(std::u16string_view patterntext, std::u16string_view subject) {
     return pattern(patterntext).matches(subject);

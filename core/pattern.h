@@ -6,16 +6,24 @@
 #include <string_view>
 
 // A pattern compiled once and tested against many subjects; it answers exactly as patternmatches.
+// UTF-16 subjects are searched as they are; UTF-8 subjects (the editor's bytes) likewise.
 class pattern {
 public:
-    explicit pattern(std::u16string_view text);
+    // usejit false keeps to the interpreter: the answers are the same, only slower.
+    explicit pattern(std::u16string_view text, bool usejit = true);
     ~pattern();
     pattern(const pattern&) = delete;
     pattern& operator=(const pattern&) = delete;
 
     bool usable() const;  // passed the length gate and compiled
     bool matches(std::u16string_view subject) const;
-    bool matchesutf8(std::string_view subject) const;  // subject already in UTF-8
+    bool matchesutf8(std::string_view subject) const;  // subject must be valid UTF-8
+
+    // The search itself: 1 found; 0 not found, or nothing could match (the gate, a compile error,
+    // an empty subject); -1 the search gave up (a match or heap limit, no memory). The answers
+    // above are search() > 0.
+    int search(std::u16string_view subject) const;
+    int searchutf8(std::string_view subject) const;
 
 private:
     struct compiled;

@@ -3,6 +3,7 @@
 # folder outside the source tree, checks it against the committed checksum and unpacks it.
 # Prints the unpacked scintilla folder. The system's apt configuration is left untouched:
 # a private source list, list folder and package cache are used.
+# Usage: fetch-scintilla.sh [--cached]   (--cached: only look in the cache; fail when it is not there)
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -15,6 +16,7 @@ if [ -f "$dest/scintilla/include/Scintilla.h" ] && [ -f "$dest/scintilla/qt/Scin
     echo "$dest/scintilla"
     exit 0
 fi
+if [ "${1:-}" = "--cached" ]; then exit 1; fi
 
 work="$cache/apt"
 rm -rf "$work"
@@ -51,6 +53,15 @@ fi
 if ! [ -s "$list" ]; then
     echo "fetch-scintilla: no apt sources found to derive a source list from" >&2
     exit 1
+fi
+# The pinned version is in Debian 12 (bookworm); a later release lists only a newer scite. So a
+# bookworm line is added beside the machine's own, on the machine's main archive mirror with its key
+# (the checksum below decides what is accepted).
+if ! grep -qE '^deb-src .* bookworm( |$)' "$list"; then
+    main="$(awk '{ for (i = 2; i <= NF; i++) if ($i ~ /^[a-z+]+:\/\//) {
+                       if ($i ~ /\/debian\/?$/ && $(i + 1) !~ /-/) { $(i + 1) = "bookworm"; print; exit }
+                       next } }' "$list")"
+    echo "${main:-deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main}" >> "$list"
 fi
 
 opts=(-o "Dir::Etc::sourcelist=$list" -o "Dir::Etc::sourceparts=-"

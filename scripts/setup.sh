@@ -1,5 +1,5 @@
 #!/bin/bash
-# Installs what is missing (Debian 12), fetches Scintilla into the cache and builds Quillory.
+# Installs what is missing (Debian 12 or 13), fetches Scintilla into the cache and builds Quillory.
 # Usage: scripts/setup.sh [build-dir] [extra cmake arguments...]
 #        scripts/setup.sh --deps-only   (install and fetch, build nothing)
 set -euo pipefail
@@ -10,9 +10,11 @@ shift || true
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 
+# Real package names present on both releases: dpkg-query never reports a virtual package as
+# installed, so one here would make every run update and install again.
 packages=(cmake make g++ pkg-config dpkg-dev
-          qt6-base-dev libqt6core5compat6-dev libpcre3-dev libgtest-dev libgmock-dev
-          fonts-noto-cjk xvfb xauth imagemagick clang libclang-rt-14-dev)
+          qt6-base-dev qt6-5compat-dev libpcre2-dev libgtest-dev libgmock-dev
+          fonts-noto-cjk xvfb xauth imagemagick clang libclang-rt-dev)
 missing=()
 for p in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
@@ -25,10 +27,10 @@ if [ "${#missing[@]}" -gt 0 ]; then
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 fi
 
-if [ "$(id -u)" -ne 0 ]; then
-    scintilla="$(sudo -E bash "$root/scripts/fetch-scintilla.sh")"
-else
-    scintilla="$(bash "$root/scripts/fetch-scintilla.sh")"
+# Root is asked for only when Scintilla is not in the cache yet: apt fetches it.
+cache="${QUILLORY_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quillory}"
+if ! scintilla="$(QUILLORY_CACHE="$cache" bash "$root/scripts/fetch-scintilla.sh" --cached)"; then
+    scintilla="$($sudo env QUILLORY_CACHE="$cache" bash "$root/scripts/fetch-scintilla.sh")"
 fi
 
 if [ "$build" = "--deps-only" ]; then exit 0; fi

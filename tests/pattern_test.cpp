@@ -1,9 +1,11 @@
-// The pattern rule: the length gate, PCRE in UTF-8 mode without UCP, and the bound on recursion.
+// The pattern rule: the length gate, UTF mode without UCP, the same answers with and without the JIT
+// and from UTF-8 subjects, long names, and the limits on runaway searches.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "pattern.h"
+#include "platform.h"
 
 namespace {
 
@@ -53,11 +55,30 @@ const row rows[] = {
     {u"^abc$", u"xxabcxx", false},
     {u"^abc$", u"abc", true},
     {u"^C:", u"C:\\x\\y.txt", true},
-    // Unpaired surrogates reach PCRE as U+FFFD, never as invalid UTF-8.
+    // Unpaired surrogates (the bytes of names that are not UTF-8) are searched as U+FFFD, in the
+    // pattern as in the subject; a pair is one character.
     {u"a.", u"a\xD800", true},
     {u"\xDC00.", u"\xD800x", true},
     {u"ab", u"\xDFFF\xD800" u"ab", true},
+    {u"a\xFFFD", u"a\xDCFF", true},
+    {u"^..$", u"\xDCC3\xDCA9", true},  // two invalid bytes: two characters
+    {u"^.$", u"\xD83D\xDE00", true},  // a pair: one character
+    {u"^.\xFFFD", u"\xD83D\xDE00\xDC80", true},
+    // \C is one code unit: a byte of the UTF-8 form, as it always was, whatever form the subject has.
+    {u"^\\C\\C\\C$", u"中", true},
+    {u"^\\C$", u"中", false},
+    {u"^\\C\\C\\C\\C$", u"\U0001F600", true},
+    {u"x\\C", u"x\xDC80", true},
+    // A pattern ends at its first NUL, as a zero-terminated pattern always did; the gate counts it all.
+    {std::u16string_view(u"ab\0zz", 5), u"xab", true},
+    {std::u16string_view(u"a\0", 2), u"xa", true},
+    // Later syntax compiles and works.
+    {u"(*pla:a)a", u"xa", true},
+    {u"\\N{U+4E2D}", u"x中", true},
 };
+
+// Whether a subject is the UTF-8 form of itself, so that it can also be searched as UTF-8.
+bool validutf16(std::u16string_view text) { return plat::fromutf8(plat::toutf8(text)) == text; }
 
 TEST(pattern, ruletable) {
     for (const row& r : rows) {
@@ -67,6 +88,13 @@ TEST(pattern, ruletable) {
         const pattern p(r.pattern);
         EXPECT_EQ(p.matches(r.subject), r.expected) << where;
         EXPECT_EQ(p.matches(r.subject), r.expected) << where;
+        // Without the JIT the interpreter gives the same answers.
+        EXPECT_EQ(pattern(r.pattern, false).matches(r.subject), r.expected) << where;
+        // So does the UTF-8 form of the subject, with and without the JIT.
+        if (validutf16(r.subject)) {
+            EXPECT_EQ(p.matchesutf8(plat::toutf8(r.subject)), r.expected) << where;
+            EXPECT_EQ(pattern(r.pattern, false).matchesutf8(plat::toutf8(r.subject)), r.expected) << where;
+        }
     }
 }
 
@@ -86,22 +114,60 @@ TEST(pattern, manycapturesstillreportamatch) {
     EXPECT_FALSE(p.matchesutf8(""));
 }
 
-// A repeated group recurses once or twice per character; on a long line unbounded recursion
-// overflows the stack (PCRE here recurses on the machine stack). Bounded, the search says no.
-TEST(pattern, deeprecursionanswersfalseinsteadofcrashing) {
-    std::u16string line;
-    for (int i = 0; i < 100000; ++i) line += (i % 2) ? u'a' : u'b';
-    EXPECT_FALSE(patternmatches(u"(a|b)*c", line));
-    EXPECT_FALSE(patternmatches(u"(.)*x", line));
-    EXPECT_FALSE(patternmatches(u"(?:a|b)*c", line));
-    // Searches that need no deep recursion still answer on the same long line.
-    EXPECT_TRUE(patternmatches(u"ba$", line));
-    EXPECT_TRUE(patternmatches(u".*", line));
-    EXPECT_FALSE(patternmatches(u"abba", line));
-    // A modest line still matches a group repeat.
-    const std::u16string shortline = line.substr(0, 500) + u"c";
-    EXPECT_TRUE(patternmatches(u"(a|b)*c", shortline));
-    EXPECT_TRUE(patternmatches(u"^(.)*c$", shortline));
+// A group repeated over a whole long line keeps one backtracking point per repetition: the JIT
+// grows its stack for it, and the interpreter keeps them on the heap. A true match is found on a
+// line of 100,000 characters; a false one is still false. (The interpreter, which takes over only
+// where the JIT cannot, is slow on such lines: it is tried on a shorter one.)
+TEST(pattern, grouprepeatsoverlonglines) {
+    for (const bool usejit : {true, false}) {
+        SCOPED_TRACE(usejit ? "jit" : "interpreter");
+        std::u16string line;
+        for (int i = 0; i < (usejit ? 100000 : 6000); ++i) line += (i % 2) ? u'a' : u'b';
+        const struct {
+            std::u16string_view pattern;
+            std::u16string subject;
+            bool expected;
+        } rows[] = {
+            {u"(a|b)*c", line, false},
+            {u"(.)*x", line, false},
+            {u"(?:a|b)*c", line, false},
+            {u"ba$", line, true},
+            {u".*", line, true},
+            {u"abba", line, false},
+            {u"(a|b)*c", line + u"c", true},
+            {u"^(a|b)*c$", line + u"c", true},
+            {u"(.)*x", line + u"x", true},
+            {u"^(.)*c$", line + u"c", true},
+            {u"^(?:a|b)*c$", line + u"c", true},
+            {u"^(ba)+$", line, true},
+            {u"^((b)(a))+$", line, true},
+            {u"^(?:(中)|(a|b))*x$", line + u"中x", true},
+            {u"(a|b)*c", line.substr(0, 500) + u"c", true},
+        };
+        for (const auto& r : rows) {
+            SCOPED_TRACE(std::string(r.pattern.begin(), r.pattern.end()));
+            const pattern p(r.pattern, usejit);
+            EXPECT_EQ(p.search(r.subject), r.expected ? 1 : 0);
+            EXPECT_EQ(p.matchesutf8(plat::toutf8(r.subject)), r.expected);
+        }
+    }
+}
+
+// A search that runs away gives up and answers false: exponential backtracking stops at the match
+// limit, and a line too long for the heap limit stops there; both say so through search().
+TEST(pattern, runawaysearchesgiveupandanswerfalse) {
+    const std::u16string run = std::u16string(40, u'a') + u"b";
+    for (const bool usejit : {true, false}) {
+        SCOPED_TRACE(usejit ? "jit" : "interpreter");
+        const pattern p(u"(a+)+$", usejit);
+        EXPECT_EQ(p.search(run), -1);
+        EXPECT_FALSE(p.matches(run));
+        EXPECT_EQ(p.searchutf8(plat::toutf8(run)), -1);
+        // The same pattern still answers on the next subject.
+        EXPECT_EQ(p.search(u"xaa"), 1);
+        EXPECT_EQ(p.search(u"aab"), 0);
+        EXPECT_TRUE(patternmatches(u"(a+)+$", u"baaa"));
+    }
 }
 
 }  // namespace
