@@ -2,7 +2,7 @@
 // PCRE2, over generated patterns and names (Chinese, full-width, outside the BMP, not UTF-8, long),
 // printing how many answers differ and examples of each kind of difference.
 // Needs libpcre3-dev. Build it from a built tree and run it:
-//   g++ -std=c++20 -O2 -Icore -Iplatform bench/compare/pattern-compare.cpp build/core/libcore.a \
+//   g++ -std=c++20 -O2 -Icore -Iplatform bench/compare/pattern-compare.cpp build/core/libcore.a
 //       build/platform/libplatform.a $(pkg-config --libs libpcre libpcre2-8 libpcre2-16) -o /tmp/pattern-compare
 //   /tmp/pattern-compare [patterns] [names per pattern] [seed]
 #include <pcre.h>
@@ -87,6 +87,13 @@ std::u16string randomname() {
     return name;
 }
 
+// What people type most: literal text, classes, anchors, the common escapes.
+const std::vector<std::u16string> plainatoms = {
+    u"a", u"b", u"c", u"x", u"A", u"1", u"9", u"中", u"文", u"件", u"Ａ", u"１", u"\U0001F600", u"é", u"σ", u"ß",
+    u".", u".", u"\\w", u"\\d", u"\\s", u"\\W", u"\\b", u"\\.", u"[a-c]", u"[^a]", u"[0-9]", u"[中文]", u"^", u"$",
+    u"(?i)", u"txt", u"jpg", u"\\.txt", u" "};
+
+// Everything else, broken syntax included.
 const std::vector<std::u16string> atoms = {
     u"a", u"b", u"c", u"x", u"A", u"1", u"中", u"文", u"Ａ", u"１", u"\U0001F600", u"é", u"σ", u"K", u"ı",
     u".", u"\\w", u"\\W", u"\\d", u"\\D", u"\\s", u"\\S", u"\\b", u"\\B", u"\\h", u"\\v", u"\\R", u"\\X",
@@ -116,7 +123,7 @@ std::u16string randompattern(int depth = 0) {
             if (pick(3) == 0) piece += u"|" + randompattern(depth + 1);
             if (pick(40) != 0) piece += u")";
         } else {
-            piece = atoms[pick(atoms.size())];
+            piece = pick(5) ? plainatoms[pick(plainatoms.size())] : atoms[pick(atoms.size())];
         }
         p += piece + quantifiers[pick(quantifiers.size())];
     }
@@ -171,7 +178,10 @@ int main(int argc, char** argv) {
             else if (b < 0) kind = "PCRE2 gave up (match or heap limit)";
             else kind = std::string("both searched: PCRE 8 says ") + (a == 1 ? "true" : "false");
             ++counts[kind];
-            if (examples[kind].size() < 8) examples[kind].push_back(show(text) + "  on  " + show(name));
+            std::vector<std::string>& seen = examples[kind];
+            const std::string shown = show(text);
+            if (seen.size() < 12 && (seen.empty() || seen.back().rfind(shown + "  on", 0) != 0))
+                seen.push_back(shown + "  on  " + show(name));
         }
     }
     std::printf("%ld patterns, %ld pairs; PCRE 8 true %ld, PCRE2 true %ld; differing answers %ld\n", patterns,
