@@ -24,7 +24,8 @@ void marklines(session& s, std::u16string_view patterntext, std::u16string_view 
     const bool cut = s.ui.send(SCI_GETLENGTH) > static_cast<std::intptr_t>(bytes.size());
     // Every line is tested against the text as read before the first mark. When that text is valid
     // UTF-8, each line's bytes are exactly what matching its line of edittext would convert it to,
-    // so the bytes are searched as they are; otherwise each line of edittext is converted, as it
+    // so the bytes are searched as they are (by the 8-bit library: several times faster than
+    // converting each line for the 16-bit one); otherwise each line of edittext is converted, as it
     // always was (a byte that is not UTF-8 becomes U+FFFD there).
     const std::vector<std::u16string_view> lines = valid ? std::vector<std::u16string_view>() : planlines(s.edittext);
     // The lines are walked in the bytes read, whose line ends are the editor's: CR LF, CR or LF.

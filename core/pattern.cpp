@@ -47,7 +47,7 @@ struct lib<8> {
         return pcre2_jit_match_8(c, reinterpret_cast<PCRE2_SPTR8>(s), n, 0, 0, d, x);
     }
     static constexpr auto jitcompile = pcre2_jit_compile_8;
-    static constexpr auto info = pcre2_pattern_info_8;
+    static int info(const code* c, std::uint32_t what, void* where) { return pcre2_pattern_info_8(c, what, where); }
     static constexpr auto codefree = pcre2_code_free_8;
     static constexpr auto datacreate = pcre2_match_data_create_8;
     static constexpr auto datafree = pcre2_match_data_free_8;
@@ -77,7 +77,7 @@ struct lib<16> {
         return pcre2_jit_match_16(c, reinterpret_cast<PCRE2_SPTR16>(s), n, 0, 0, d, x);
     }
     static constexpr auto jitcompile = pcre2_jit_compile_16;
-    static constexpr auto info = pcre2_pattern_info_16;
+    static int info(const code* c, std::uint32_t what, void* where) { return pcre2_pattern_info_16(c, what, where); }
     static constexpr auto codefree = pcre2_code_free_16;
     static constexpr auto datacreate = pcre2_match_data_create_16;
     static constexpr auto datafree = pcre2_match_data_free_16;

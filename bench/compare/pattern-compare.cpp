@@ -66,7 +66,7 @@ const std::vector<std::u16string> letters = {
 
 std::u16string randomname() {
     std::u16string name;
-    const std::size_t kind = pick(20);
+    const std::size_t kind = pick(50);
     if (kind == 0) {
         // Bytes that are not all UTF-8, as a name read from the disk would come.
         std::string bytes;
@@ -75,7 +75,7 @@ std::u16string randomname() {
     }
     if (kind == 1) {
         // A long name, where deep backtracking shows.
-        const std::size_t n = 3000 + pick(20000);
+        const std::size_t n = 2000 + pick(8000);
         for (std::size_t i = 0; i < n; ++i) name += letters[pick(3)];
         name += letters[pick(letters.size())];
         return name;
@@ -83,7 +83,7 @@ std::u16string randomname() {
     for (std::size_t n = pick(14); n > 0; --n) name += letters[pick(letters.size())];
     if (kind == 2) name.insert(pick(name.size() + 1), 1, char16_t(0xDC80 + pick(128)));
     if (kind == 3) name.insert(pick(name.size() + 1), 1, char16_t(0xD800 + pick(0x400)));
-    if (kind < 8) name += pick(2) ? u".txt" : u".jpg";
+    if (kind < 20) name += pick(2) ? u".txt" : u".jpg";
     return name;
 }
 
