@@ -2,6 +2,7 @@
 # Runs a Windows program that opens windows under Wine (scripts/wine-run.sh) on a virtual X display:
 # wine-window.sh program.exe [arguments...]
 # One Xvfb per user is started on the first run and kept for later runs, as the wineserver is.
+# wine-window.sh --display prints that display (starting it when needed) and runs nothing.
 # Environment: QUILLORY_DISPLAY, a display to use instead (e.g. ":0").
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -51,5 +52,9 @@ else
         exit 1
     fi
     export DISPLAY="$display"
+fi
+if [ "${1:-}" = "--display" ]; then
+    echo "$DISPLAY"
+    exit 0
 fi
 exec "$root/scripts/wine-run.sh" "$@"
