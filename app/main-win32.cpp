@@ -5,7 +5,6 @@
 #include <commctrl.h>
 #include <ole2.h>
 
-#include "dispatch.h"
 #include "platform.h"
 #include "session.h"
 #include "win32-host.h"
@@ -29,7 +28,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
         UpdateWindow(window.handle);
         for (;;) {
             const uievent e = window.nextevent();
-            dispatchevent(window, e);
+            window.run(e);
             if (e.kind == eventkind::close) break;
         }
     }

@@ -550,3 +550,49 @@ TEST(win32window, rightclickopensnothingandclosingendstheloop) {
     EXPECT_TRUE(IsWindow(t.w.handle));
     EXPECT_TRUE(t.questions.empty());
 }
+
+TEST(win32window, progresswindowcomesafterhalfasecondandstopsonrequest) {
+    scripted t;
+    progresswindow& view = t.ui.view;
+    // A short command shows nothing.
+    EXPECT_FALSE(t.ui.progress(stage::apply, 0, 10));
+    EXPECT_EQ(view.handle, nullptr);
+    Sleep(progresswindow::delay + 100);
+    EXPECT_FALSE(t.ui.progress(stage::apply, 4, 10));
+    ASSERT_NE(view.handle, nullptr);
+    EXPECT_TRUE(IsWindowVisible(view.handle));
+    EXPECT_EQ(GetWindow(view.handle, GW_OWNER), t.w.handle);
+    EXPECT_EQ(windowtext(view.handle), u"请稍候");
+    EXPECT_EQ(windowtext(view.what), u"正在重命名…");
+    EXPECT_EQ(windowtext(view.counts), u"已处理 4 / 10 项");
+    EXPECT_EQ(SendMessageW(view.bar, PBM_GETPOS, 0, 0), 400);
+    // The main window takes no input while it shows.
+    EXPECT_FALSE(IsWindowEnabled(t.w.handle));
+    // Stop is remembered and answered at the next report.
+    SendMessageW(view.stopbutton, BM_CLICK, 0, 0);
+    EXPECT_EQ(windowtext(view.stopbutton), u"正在停止…");
+    EXPECT_FALSE(IsWindowEnabled(view.stopbutton));
+    Sleep(progresswindow::repaint + 10);
+    EXPECT_TRUE(t.ui.progress(stage::apply, 5, 10));
+    // The summary box of the command comes alone, with the main window usable again.
+    t.ui.notice(u"done");
+    EXPECT_EQ(view.handle, nullptr);
+    EXPECT_TRUE(IsWindowEnabled(t.w.handle));
+    ASSERT_EQ(t.notices.size(), 1u);
+
+    // While the editor is being written nothing can be stopped; an unknown total counts what was found.
+    t.ui.progress(stage::collect, 0, 0);
+    Sleep(progresswindow::delay + 100);
+    t.ui.progress(stage::collect, 1234, 0);
+    EXPECT_EQ(windowtext(view.counts), u"已找到 1234 项");
+    EXPECT_TRUE(IsWindowEnabled(view.stopbutton));
+    Sleep(progresswindow::repaint + 10);
+    t.ui.progress(stage::render, 10, 100);
+    EXPECT_FALSE(IsWindowEnabled(view.stopbutton));
+    SendMessageW(view.handle, WM_CLOSE, 0, 0);
+    Sleep(progresswindow::repaint + 10);
+    EXPECT_FALSE(t.ui.progress(stage::render, 20, 100));
+    t.ui.endprogress();
+    EXPECT_EQ(view.handle, nullptr);
+    EXPECT_TRUE(IsWindowEnabled(t.w.handle));
+}

@@ -25,6 +25,7 @@ win32host::win32host() {
     questionbox = [this](std::u16string_view title, std::u16string_view text) {
         return MessageBoxW(owner, wide(text).c_str(), wide(title).c_str(), MB_YESNO) == IDYES;
     };
+    progressbox = [this](stage step, std::size_t done, std::size_t all) { return view.report(owner, step, done, all); };
 }
 
 void win32host::bind(control c, HWND window) { windows[slot(c)] = window; }
@@ -45,13 +46,21 @@ std::u16string win32host::text(control edit) {
     return w ? windowtext(w) : std::u16string();
 }
 
+// A box that comes during a command (the summary of a batch rename) comes alone, owned by an
+// enabled main window: the progress window has done its work by then.
 void win32host::notice(std::u16string_view text) {
+    view.end();
     if (noticebox) noticebox(text);
 }
 
 bool win32host::question(std::u16string_view title, std::u16string_view text) {
+    view.end();
     return questionbox && questionbox(title, text);
 }
+
+bool win32host::progress(stage step, std::size_t done, std::size_t all) { return progressbox && progressbox(step, done, all); }
+
+void win32host::endprogress() { view.end(); }
 
 std::intptr_t win32host::send(unsigned int message, std::uintptr_t wparam, std::intptr_t lparam) {
     if (direct) return direct(directself, message, wparam, lparam);

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "host.h"
+#include "progress-window.h"
 
 class win32host : public host {
 public:
@@ -20,6 +21,9 @@ public:
     void notice(std::u16string_view text) override;
     bool question(std::u16string_view title, std::u16string_view text) override;
     std::intptr_t send(unsigned int message, std::uintptr_t wparam, std::intptr_t lparam) override;
+    bool progress(stage step, std::size_t done, std::size_t all) override;
+    // Called once a command has returned: the progress window goes.
+    void endprogress();
 
     // Filled in by the main window once its controls exist.
     void bind(control c, HWND window);
@@ -29,6 +33,9 @@ public:
     // The modal boxes; tests put scripted answers in their place.
     std::function<void(std::u16string_view text)> noticebox;
     std::function<bool(std::u16string_view title, std::u16string_view text)> questionbox;
+    // The progress of long commands; tests put their own reports in its place.
+    std::function<bool(stage step, std::size_t done, std::size_t all)> progressbox;
+    progresswindow view;
 
 private:
     static constexpr std::size_t controls = static_cast<std::size_t>(control::skippattern) + 1;

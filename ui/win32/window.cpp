@@ -72,6 +72,7 @@ void mainwindow::registerclasses(HINSTANCE instance) {
     wc.lpszClassName = paneclass;
     RegisterClassExW(&wc);
     splitter::registerclass(instance);
+    progresswindow::registerclass(instance);
     Scintilla_RegisterClasses(instance);
 }
 
@@ -309,6 +310,11 @@ uievent mainwindow::nextevent() {
     return e;
 }
 
+void mainwindow::run(const uievent& e) {
+    dispatchevent(*this, e);
+    ui.endprogress();
+}
+
 bool mainwindow::settle() {
     MSG msg;
     bool open = true;
@@ -322,7 +328,7 @@ bool mainwindow::settle() {
         if (queue.empty()) return open;
         uievent e = std::move(queue.front());
         queue.pop_front();
-        dispatchevent(*this, e);
+        run(e);
         if (e.kind == eventkind::close) open = false;
     }
 }

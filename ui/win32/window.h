@@ -40,6 +40,8 @@ public:
     // Takes the messages already waiting and hands the events they made to dispatchevent, one at a
     // time; false once a close event was among them.
     bool settle();
+    // Hands one event to dispatchevent; the progress window of a long command goes afterwards.
+    void run(const uievent& e);
     std::deque<uievent> queue;
 
     win32host& ui;
