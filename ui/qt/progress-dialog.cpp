@@ -7,20 +7,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "stage-text.h"
+
 namespace {
 QString qs(const char16_t* text) { return QString::fromUtf16(text); }
-
-const char16_t* stagetext(stage step) {
-    switch (step) {
-    case stage::collect: return u"正在收集文件(夹)…";
-    case stage::render: return u"正在写入重命名清单…";
-    case stage::filter: return u"正在筛选…";
-    case stage::mark: return u"正在查找匹配的行…";
-    case stage::replace: return u"正在替换…";
-    case stage::apply: return u"正在重命名…";
-    }
-    return u"";
-}
 }  // namespace
 
 progressdialog::progressdialog(QWidget* owner) : QDialog(owner) {

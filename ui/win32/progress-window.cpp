@@ -5,21 +5,11 @@
 
 #include <string>
 
+#include "stage-text.h"
+
 namespace {
 constexpr wchar_t classname[] = L"QuilloryProgress";
 constexpr int stopid = 1;
-
-const wchar_t* stagetext(stage step) {
-    switch (step) {
-    case stage::collect: return L"正在收集文件(夹)…";
-    case stage::render: return L"正在写入重命名清单…";
-    case stage::filter: return L"正在筛选…";
-    case stage::mark: return L"正在查找匹配的行…";
-    case stage::replace: return L"正在替换…";
-    case stage::apply: return L"正在重命名…";
-    }
-    return L"";
-}
 }  // namespace
 
 void progresswindow::registerclass(HINSTANCE instance) {
@@ -68,7 +58,7 @@ void progresswindow::create(HWND owner) {
 
 void progresswindow::show(stage step, std::size_t done, std::size_t all) {
     stoppable = step != stage::render;
-    SetWindowTextW(what, stagetext(step));
+    SetWindowTextW(what, reinterpret_cast<const wchar_t*>(stagetext(step)));
     std::wstring text;
     if (all == 0) {
         text = L"已找到 " + std::to_wstring(done) + L" 项";
