@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     // of them would be, once the window shows, so that a long collection has its progress dialog.
     std::vector<std::u16string> args;
     for (int i = 1; i < argc; ++i) args.push_back(plat::namefrombytes(argv[i]));
-    const std::u16string paths = argumentpaths(args, plat::currentfolder());
+    const std::vector<std::u16string> paths = argumentpaths(args, plat::currentfolder());
     if (!paths.empty())
         QTimer::singleShot(0, &window, [&window, &paths] { window.handle({eventkind::drop, origin::none, paths}); });
     app.exec();

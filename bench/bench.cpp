@@ -37,6 +37,7 @@
 #include "collect.h"
 #include "filter.h"
 #include "mark.h"
+#include "peers.h"
 #include "plan.h"
 #include "platform.h"
 #include "replace.h"
@@ -207,6 +208,17 @@ double runcommand(const std::string& command) {
     const double t = now();
     check(std::system(command.c_str()) == 0, command);
     return now() - t;
+}
+
+// What a shell command prints; empty when it cannot be run.
+std::string output(const std::string& command) {
+    std::string text;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buffer[256];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) text.append(buffer, n);
+        pclose(p);
+    }
+    return text;
 }
 
 // ---- The reference loops ------------------------------------------------------------------------
@@ -601,16 +613,16 @@ void mainrows(benchhost& h, const options& o) {
         const std::string quoted = "'" + flat + "'";
         struct peer {
             const char* name;
-            const char* probe;
+            bool installed;
             std::string command;
         };
         const peer peers[] = {
-            {"perl rename", "command -v rename >/dev/null && rename --version 2>&1 | grep -qi perl",
+            {"perl rename", std::system("command -v rename >/dev/null") == 0 && perlrename(output("rename --version 2>&1")),
              "cd " + quoted + " && find . -maxdepth 1 -type f -print0 | xargs -0 rename 's{^\\./}{./new }'"},
-            {"mmv", "command -v mmv >/dev/null", "cd " + quoted + " && mmv '*' 'new #1'"},
+            {"mmv", std::system("command -v mmv >/dev/null") == 0, "cd " + quoted + " && mmv '*' 'new #1'"},
         };
         for (const peer& p : peers) {
-            if (std::system(p.probe) != 0) {
+            if (!p.installed) {
                 std::cout << p.name << ": not installed, skipped" << std::endl;
                 continue;
             }

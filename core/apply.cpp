@@ -82,13 +82,15 @@ private:
     bool deep = false;
 };
 
-// After a rename the record describes the item where it now is, so that a plan in name mode, a
-// relative line of a later run and a later deletion all use the new name.
+// After a rename the record holds the item's new url, name and extension, so that a margin label,
+// a later deletion and a plan rendered again use the new name. Its folder (the base of a relative
+// line) stays as it was until the plan is written again from the records: the lines in the editor
+// were written against that base, so applying the same text again finds every renamed item where
+// its line already says, instead of joining a line such as "sub/x" to the new folder once more.
 void moveto(fileinfo& f, std::u16string_view target, const plat::pathrules& rules) {
-    // One buffer for the url; its folder, name and extension are parts of it.
+    // One buffer for the url; its name and extension are parts of it.
     f.url = target;
     const std::u16string_view url = f.url;
-    f.path = f.url.slice(0, plat::dirpart(url, rules).size());
     f.filename = f.url.slice(url.size() - plat::namepart(url, rules).size());
     f.extension = f.type == 1 ? f.url.slice(url.size() - plat::extpart(url, rules).size()) : itemtext();
 }
@@ -156,17 +158,6 @@ std::u16string summaryof(const counts& c) {
     return text;
 }
 
-// Whether every item's plan line, as rendering writes it, is one line. A name that holds a line
-// break spreads over two lines, or (a carriage return before the joining line feed) is cut short
-// with the count still right; its lines then belong to the wrong items, so no line of the plan can
-// be trusted.
-bool onelineeach(const session& s) {
-    const bool fullpath = s.ui.ticked(control::planfullpath);
-    for (const fileinfo& f : s.showlist)
-        if ((fullpath ? f.url : f.filename).find_first_of(u"\r\n") != std::u16string::npos) return false;
-    return true;
-}
-
 }  // namespace
 
 bool absoluteline(std::u16string_view line, const plat::pathrules& rules) {
@@ -180,7 +171,11 @@ void applyplan(session& s) {
         s.ui.notice(nolistnotice);
         return;
     }
-    if (!planfits(s, linefeeds) || !onelineeach(s)) {
+    // A name that held a line break spread over two lines when the plan was written, or (a carriage
+    // return before the joining line feed) was cut short with the count still right; its lines
+    // then belong to the wrong items, so no line of the plan can be trusted. What counts is the
+    // texts the plan was written from, not how the boxes stand now.
+    if (!planfits(s, linefeeds) || s.splitlines) {
         s.ui.notice(linecountnotice);
         return;
     }
@@ -277,8 +272,7 @@ void applyplan(session& s) {
         // The deleted items leave the plan; the others keep their order and get their lines back
         // from their records.
         s.showlist.keepif([](const fileinfo& f) { return f.renamed != 2; });
-        writeplan(s, plantextof(s.showlist, s.ui.ticked(control::planfullpath)));
-        setmarginlabels(s);
+        writerecords(s);
     }
 
     if (s.ui.question(u"重命名结果", summaryof(c))) renderplan(s);

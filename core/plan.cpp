@@ -1,6 +1,7 @@
 // The plan document: rendering the records into the plan editor and reading the edited plan back.
 #include "plan.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <Scintilla.h>
@@ -25,7 +26,7 @@ quietedits::quietedits(host& ui) : ui(ui), events(ui.send(SCI_GETMODEVENTMASK)) 
 
 quietedits::~quietedits() { ui.send(SCI_SETMODEVENTMASK, static_cast<std::uintptr_t>(events)); }
 
-std::u16string plantextof(const itemlist& list, bool fullpath) {
+std::u16string plantextof(const itemlist& list, bool fullpath, bool* splitlines) {
     // One buffer for the whole plan: a million lines must not mean a million reallocations.
     std::size_t total = 0;
     for (const fileinfo& f : list) total += (fullpath ? f.url.size() : f.filename.size()) + 1;
@@ -35,18 +36,40 @@ std::u16string plantextof(const itemlist& list, bool fullpath) {
         text += fullpath ? f.url : f.filename;
         text += u'\n';
     }
+    // Each record added one line feed: any other line feed, or any carriage return, came from a
+    // text. Counted on the whole buffer at once, which is far quicker than a search per record.
+    if (splitlines)
+        *splitlines = static_cast<std::size_t>(std::count(text.begin(), text.end(), u'\n')) != list.size() ||
+                      text.find(u'\r') != std::u16string::npos;
     while (!text.empty() && text.back() == u'\n') text.pop_back();
     return text;
 }
 
+void followurls(itemlist& list) {
+    for (fileinfo& f : list) {
+        const std::u16string_view url = f.url;
+        const std::size_t length = plat::dirpart(url).size();
+        // A record that was never renamed already has its folder as the start of its url.
+        if (f.path.size() == length && (length == 0 || f.path.data() == f.url.data())) continue;
+        f.path = f.url.slice(0, length);
+    }
+}
+
+void writerecords(session& s) {
+    followurls(s.showlist);
+    bool splitlines = false;
+    std::u16string text = plantextof(s.showlist, s.ui.ticked(control::planfullpath), &splitlines);
+    writeplan(s, std::move(text));
+    s.splitlines = splitlines;
+    setmarginlabels(s);
+}
+
 void renderplan(session& s) {
-    const bool fullpath = s.ui.ticked(control::planfullpath);
     if (s.showlist.empty()) {
         s.ui.notice(emptylistnotice);
         return;
     }
-    writeplan(s, plantextof(s.showlist, fullpath));
-    setmarginlabels(s);
+    writerecords(s);
 }
 
 void writeplan(session& s, std::u16string text) {

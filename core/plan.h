@@ -51,8 +51,16 @@ bool planfits(const session& s, std::size_t linefeeds);
 // showlist or the line-count notice for a plan that does not fit; true when the plan fits.
 bool readcheckedplan(session& s);
 // The text that renderplan writes for a list: each record's url (fullpath) or filename, joined by
-// "\n", with every line feed at the end trimmed away.
-std::u16string plantextof(const itemlist& list, bool fullpath);
+// "\n", with every line feed at the end trimmed away. When asked, tells whether any of those
+// texts holds a line break, so that the plan's lines no longer match the records one to one.
+std::u16string plantextof(const itemlist& list, bool fullpath, bool* splitlines = nullptr);
+// Gives every record the folder of its current url as its path: the base of its relative plan
+// lines from the next plan written from the records on.
+void followurls(itemlist& list);
+// Writes the plan afresh from showlist, as rendering does after its empty-list check: paths follow
+// the urls, the lines and their labels come from the records, and splitlines tells whether the
+// plan was written from a text holding a line break.
+void writerecords(session& s);
 // All lines of a text at once, for callers that walk every line (planline on each would be
 // quadratic); element n - 1 equals planline(text, n).
 std::vector<std::u16string_view> planlines(std::u16string_view text);

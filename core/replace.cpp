@@ -6,8 +6,9 @@
 
 namespace {
 // Characters a name may not hold; the two marks are among them, so a replacement can neither seek
-// nor produce a mark.
-constexpr std::u16string_view refused = u"*<>?|:";
+// nor produce a mark. Line breaks are refused too: a replacement must never change the number of
+// plan lines, and the edits are one-line edits, but a text could still reach them another way.
+constexpr std::u16string_view refused = u"*<>?|:\r\n";
 const std::u16string_view badtextnotice = u"用于替换的字符串中有违规字符。";
 
 // replaceall that asks the meter, by the characters passed, whether to go on; false on a stop.

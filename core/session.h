@@ -21,4 +21,7 @@ struct session {
     // window repaints several times a second, many enough that reporting costs nothing measurable.
     // Tests set 1 to stop at a chosen item.
     std::size_t progressstep = 4096;
+    // The plan last written from the records came from a name or path holding a line break, so
+    // its lines do not belong one to one to the records: applying it is refused.
+    bool splitlines = false;
 };

@@ -2,7 +2,7 @@
 # Builds our code with AddressSanitizer and UBSan (leak checks on) and runs the whole test suite.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-bash "$root/scripts/setup.sh" "$root/build-asan" -DQUILLORY_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+bash "$root/scripts/setup.sh" "$root/build-asan" -DQUILLORY_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLORY_WERROR=ON
 cd "$root/build-asan"
 # Leaks are reported for our own code; the libraries underneath (Qt, fonts, glib) keep caches
 # for the life of the process, which the suppressions name.

@@ -190,7 +190,11 @@ TEST(applyplan, outcomesandthediskafterwards) {
             EXPECT_EQ(f.renamed, code) << i;
             if (code == 1) {
                 EXPECT_EQ(f.url, f.newurl) << i;
-                EXPECT_EQ(f.path + f.filename, f.url) << i;
+                EXPECT_EQ(std::u16string(plat::dirpart(f.url)) + f.filename, f.url) << i;
+                // The folder, the base of the lines in the editor, changes only when the plan is
+                // written again from the records, as it is after a deletion.
+                const bool rebuilt = std::find(c.codes.begin(), c.codes.end(), 2) != c.codes.end();
+                EXPECT_EQ(std::u16string(f.path), rebuilt ? std::u16string(plat::dirpart(f.url)) : std::u16string(records[i].path)) << i;
                 EXPECT_NE(plat::querypath(f.url), -1) << i;
             } else {
                 EXPECT_EQ(f.url, records[i].url) << i;
@@ -349,6 +353,72 @@ TEST(applyplan, thesameplantwice) {
     EXPECT_EQ(sc.codes(), (std::vector<int>{0, 1, 0}));
     EXPECT_EQ(sc.disk(), scene::expected({"w/a2=w/a", "w/c=w/b", "w/c2=w/c"}));
     EXPECT_EQ(sc.h.questions.back(), summary(1, 0, 0, 2));
+}
+
+// A rename moves the record to its new name, while the lines already in the editor keep the
+// meaning they were written with: the same text applied again, or the plan refreshed after the
+// summary and applied unchanged, moves nothing more. Lines with folder parts are the hard case:
+// joined to the item's new folder, "sub/b" would go one level deeper each run and "../b" one
+// level higher. With a deletion in the run the plan is written again from the records, which
+// counts as a refresh.
+TEST(applyplan, thesametextorarefreshedplanmovesnothingmore) {
+    const struct {
+        const char* name;
+        std::string line;   // the line for w/a; "@" is the tree's root
+        std::string where;  // where w/a is after the first run
+    } rows[] = {
+        {"a name", "b", "w/b"},
+        {"into a subfolder", "sub/b", "w/sub/b"},
+        {"upwards", "../b", "b"},
+        {"absolute", "@/w/sub/b", "w/sub/b"},
+    };
+    for (const auto& r : rows) {
+        for (const bool fullpath : {false, true}) {
+            for (const bool deleting : {false, true}) {
+                SCOPED_TRACE(std::string(r.name) + (fullpath ? ", full paths" : ", names") + (deleting ? ", deleting" : ""));
+                scene sc;
+                sc.h.boxes[control::planfullpath] = fullpath;
+                sc.make({"w/a", "w/sub/", "w/sub/sub/", "w/z"});
+                sc.items({"w/a", "w/z"});
+                sc.plan(r.line + (deleting ? "\n*" : "\n?"));
+                applyplan(sc.s);
+                ASSERT_EQ(sc.s.showlist[0].renamed, 1);
+                std::vector<std::string> after = {r.where + "=w/a", "w/sub/", "w/sub/sub/"};
+                if (deleting) after.insert(after.end(), {"prog/deletefiles/", "prog/deletefiles/z=w/z"});
+                else after.push_back("w/z");
+                ASSERT_EQ(sc.disk(), scene::expected(after));
+
+                // (a) The editor's text as it stands, applied again without a refresh.
+                const std::string text = sc.h.editortext();
+                sc.h.answers = {true};
+                applyplan(sc.s);
+                EXPECT_EQ(sc.codes(), (deleting ? std::vector<int>{0} : std::vector<int>{0, 0}));
+                EXPECT_EQ(sc.h.questions.back(), summary(0, 0, 0, deleting ? 1 : 2));
+                EXPECT_EQ(sc.disk(), scene::expected(after));
+
+                // (c) The refresh shows the item under its new name...
+                const std::string shown = sc.h.editortext();
+                const std::string first = shown.substr(0, shown.find('\n'));
+                if (fullpath) {
+                    EXPECT_EQ(plat::namefrombytes(first), std::u16string(sc.s.showlist[0].url));
+                } else {
+                    EXPECT_EQ(first, "b");
+                }
+                EXPECT_EQ(sc.h.label(0).substr(3), plat::namebytes(sc.s.showlist[0].url));
+                if (!fullpath && !deleting) {
+                    EXPECT_NE(shown, text);
+                }
+
+                // (b) ...and the refreshed plan, applied unchanged, moves nothing.
+                applyplan(sc.s);
+                EXPECT_EQ(sc.codes(), (deleting ? std::vector<int>{0} : std::vector<int>{0, 0}));
+                EXPECT_EQ(sc.h.questions.back(), summary(0, 0, 0, deleting ? 1 : 2));
+                EXPECT_EQ(sc.disk(), scene::expected(after));
+                // The item is still reachable under its record's url.
+                EXPECT_NE(plat::querypath(sc.s.showlist[0].url), -1);
+            }
+        }
+    }
 }
 
 TEST(applyplan, batchrenameasksfirst) {

@@ -19,6 +19,8 @@
 #include "collect.h"
 #include "disk.h"
 #include "plan.h"
+#include "records.h"
+#include "replace.h"
 #include "platform.h"
 #include "session.h"
 #include "testhost.h"
@@ -316,6 +318,56 @@ TEST(faults, namesholdinglinebreaks) {
     applyplan(b.s);
     EXPECT_TRUE(b.h.notices.empty());
     EXPECT_EQ(picture(b.t.at("w")), (std::set<std::string>{"f\r/", "f\r/y=w/f\r/x", "h=w/g"}));
+}
+
+// Whether a plan can be trusted is decided from the texts it was written from, not from the
+// "显示全路径" box as it stands when the plan is applied: a plan of names for an item whose folder
+// holds a line break is sound even once the box is ticked, and a plan of full paths through that
+// folder stays refused once the box is cleared. A batch replace keeps the plan's origin.
+TEST(faults, linebreakrefusalfollowstherenderedtexts) {
+    const struct {
+        const char* name;
+        bool renderedfull;  // the box when the plan was rendered
+        bool appliedfull;   // the box when it is applied
+        bool replaced;      // a batch replace in between
+        bool refused;
+    } rows[] = {
+        {"names, box ticked afterwards", false, true, false, false},
+        {"names, replaced, box ticked afterwards", false, true, true, false},
+        {"names throughout", false, false, false, false},
+        {"full paths, box cleared afterwards", true, false, false, true},
+        {"full paths, replaced, box cleared afterwards", true, false, true, true},
+        {"full paths throughout", true, true, false, true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        bench b;
+        b.files({"w/f\n/x", "w/g"});
+        b.h.boxes[control::planfullpath] = r.renderedfull;
+        // A path list cannot carry the first path; the records are made as collection makes them.
+        for (const char* rel : {"w/f\n/x", "w/g"}) b.s.filelist.append(record(b.t.u(rel)));
+        b.s.showlist.copyfrom(b.s.filelist);
+        renderplan(b.s);
+        if (r.replaced) {
+            b.h.edits[control::findtext] = u"nowhere";
+            b.h.edits[control::replacetext] = u"";
+            batchreplace(b.s);
+            // A plan of full paths has one line too many here, and the replace says so.
+            b.h.notices.clear();
+        }
+        // One line per item, as if the user had mended a plan of full paths by hand.
+        b.plan({{"x", "y"}, {"g", "h"}});
+        const auto disk = picture(b.t.at());
+        b.h.boxes[control::planfullpath] = r.appliedfull;
+        applyplan(b.s);
+        if (r.refused) {
+            EXPECT_EQ(b.h.notices, (std::vector<std::u16string>{std::u16string(linecountnotice)}));
+            EXPECT_EQ(picture(b.t.at()), disk);
+        } else {
+            EXPECT_TRUE(b.h.notices.empty());
+            EXPECT_EQ(picture(b.t.at("w")), (std::set<std::string>{"f\n/", "f\n/y=w/f\n/x", "h=w/g"}));
+        }
+    }
 }
 
 // Link loops: a link to itself, two links to each other and a link to an ancestor. Collection

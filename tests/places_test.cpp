@@ -119,7 +119,12 @@ TEST(arguments, pathsasadropgivesthem) {
         for (const std::string& a : r.args) args.push_back(plat::namefrombytes(a));
         std::string expected;
         for (const char c : r.expected) expected += c == '@' ? std::string("/home/u/work") : std::string(1, c);
-        EXPECT_EQ(plat::namebytes(argumentpaths(args, current)), expected) << (r.args.empty() ? "" : r.args[0]);
+        std::u16string joined;
+        for (const std::u16string& p : argumentpaths(args, current)) {
+            if (!joined.empty()) joined += u'\n';
+            joined += p;
+        }
+        EXPECT_EQ(plat::namebytes(joined), expected) << (r.args.empty() ? "" : r.args[0]);
     }
 }
 

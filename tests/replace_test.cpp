@@ -77,7 +77,8 @@ TEST_F(replace, startsfromplantextsohandeditsandmarksaregone) {
 
 TEST_F(replace, refusedtextsleavethetextandrewritethelabels) {
     const std::u16string_view refusal = u"用于替换的字符串中有违规字符。";
-    const std::u16string_view bad[] = {u"*", u"<", u">", u"?", u"|", u":"};
+    // A line break would change the number of plan lines: refused like the six.
+    const std::u16string_view bad[] = {u"*", u"<", u">", u"?", u"|", u":", u"\n", u"\r", u"\r\nX"};
     edit();
     std::size_t notices = 0;
     for (std::u16string_view c : bad) {

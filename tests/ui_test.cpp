@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <set>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QImage>
 #include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QGroupBox>
@@ -28,6 +34,7 @@
 #include "arguments.h"
 #include "dispatch.h"
 #include "drops.h"
+#include "pathlist.h"
 #include "plan-editor.h"
 #include "plan.h"
 #include "progress-dialog.h"
@@ -122,6 +129,22 @@ QMimeData* urilist(const std::string& lines) {
 }
 
 QUrl fileurl(const std::string& path) { return QUrl::fromLocalFile(QString::fromStdString(path)); }
+
+// The dropped paths as one text, joined by "\n".
+std::u16string joined(const std::vector<std::u16string>& paths) {
+    std::u16string text;
+    for (const std::u16string& p : paths) text += (text.empty() ? u"" : u"\n") + p;
+    return text;
+}
+
+// The widget that a real drag over c reaches, as Qt finds it: the one under the pointer, or the
+// first above it that takes drops, never above the window; none when no such widget takes drops.
+QWidget* dndtarget(QWidget* c) {
+    QWidget* t = c->childAt(c->width() / 2, c->height() / 2);
+    if (!t) t = c;
+    while (t && !t->isWindow() && !t->acceptDrops()) t = t->parentWidget();
+    return t && t->acceptDrops() ? t : nullptr;
+}
 
 }  // namespace
 
@@ -386,13 +409,16 @@ TEST(window, droppedfilelist) {
     for (const row& r : rows) {
         SCOPED_TRACE(r.urilist);
         std::unique_ptr<QMimeData> data(urilist(r.urilist));
-        EXPECT_EQ(droppedfiles(data.get()), plat::namefrombytes(r.expected));
+        EXPECT_EQ(joined(droppedfiles(data.get())), plat::namefrombytes(r.expected));
         EXPECT_EQ(carriesfiles(data.get()), !r.expected.empty());
     }
     QMimeData text;
     text.setText(QStringLiteral("/a/b"));
     EXPECT_FALSE(carriesfiles(&text));
-    EXPECT_EQ(droppedfiles(&text), u"");
+    EXPECT_TRUE(droppedfiles(&text).empty());
+    // A name holding a line break stays one path.
+    std::unique_ptr<QMimeData> broken(urilist("file:///x%0Alist\r\nfile:///y\r\n"));
+    EXPECT_EQ(droppedfiles(broken.get()), (std::vector<std::u16string>{u"/x\nlist", u"/y"}));
 }
 
 TEST(window, dropsoneachtargetcollect) {
@@ -635,7 +661,7 @@ TEST(window, openwithisadrop) {
         scripted opened, dropped;
         const std::vector<std::u16string> given = exists ? std::vector<std::u16string>(args.begin(), args.begin() + 2)
                                                          : std::vector<std::u16string>{root.u("missing")};
-        const std::u16string list = argumentpaths(given, u"/");
+        const std::vector<std::u16string> list = argumentpaths(given, u"/");
         opened.w.handle({eventkind::drop, origin::none, list});
         // A file manager drops folders without a separator at the end.
         std::string uris;
@@ -695,4 +721,221 @@ TEST(progressdialog, onlylongworkshowsit) {
     t.ui.notice(u"x");
     EXPECT_EQ(v.dialog(), nullptr);
     EXPECT_FALSE(v.running());
+namespace {
+bool there(const std::string& path) { return plat::querypath(plat::namefrombytes(path)) != -1; }
+}  // namespace
+
+// Through the window: a line with a folder part applied, the same text applied again, then the
+// plan refreshed and applied unchanged. The item is renamed once and never again.
+TEST(window, thesameplantwicerenamesonce) {
+    tree root;
+    root.file("d/a.txt");
+    root.folder("d/sub/sub");
+    scripted t;
+    t.w.planfullpath->setChecked(false);
+    t.w.subfolders->setChecked(true);
+    QMimeData data;
+    data.setUrls({fileurl(root.at("d"))});
+    ASSERT_TRUE(dragdrop(t.w.prompt, data));
+    ASSERT_EQ(t.editortext(), "d\na.txt\nsub\nsub");
+    t.seteditortext("d\nsub/a.txt\nsub\nsub");
+
+    const auto run = [&](bool refresh) {
+        t.answers = {true, refresh};  // go ahead; then the refresh question
+        t.w.rename->click();
+        std::vector<int> codes;
+        for (const fileinfo& f : t.s.showlist) codes.push_back(f.renamed);
+        return codes;
+    };
+    EXPECT_EQ(run(false), (std::vector<int>{0, 1, 0, 0}));
+    EXPECT_TRUE(there(root.at("d/sub/a.txt")));
+    // The same editor text again: everything is where its line says.
+    EXPECT_EQ(run(true), (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_TRUE(there(root.at("d/sub/a.txt")));
+    EXPECT_FALSE(there(root.at("d/sub/sub/a.txt")));
+    // The refresh shows the item under its new name; applied unchanged, it moves nothing.
+    EXPECT_EQ(t.editortext(), "d\na.txt\nsub\nsub");
+    EXPECT_EQ(t.w.editor->send(SCI_MARGINGETTEXT, 1), static_cast<sptr_t>(("[F]" + root.at("d/sub/a.txt")).size()));
+    EXPECT_EQ(run(false), (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_TRUE(there(root.at("d/sub/a.txt")));
+    EXPECT_FALSE(there(root.at("d/sub/sub/a.txt")));
+    EXPECT_TRUE(t.notices.empty());
+}
+
+// A dropped or chosen folder whose name holds a line feed must not become other paths: "x<LF>list"
+// beside "x" would bring in "x" and everything in it. It is named in a notice and left out; the
+// other dropped paths are still taken.
+TEST(window, apathholdingalinebreakisnevertakenapart) {
+    tree root;
+    root.file("x/inner.txt");
+    root.file("x\nlist/y.txt");
+    root.file("f.txt");
+    scripted t;
+    t.w.subfolders->setChecked(true);
+    const std::u16string broken = root.u("x\nlist");
+
+    QMimeData both;
+    both.setUrls({fileurl(root.at("x\nlist")), fileurl(root.at("f.txt"))});
+    ASSERT_TRUE(dragdrop(t.w.editor, both));
+    EXPECT_EQ(t.notices, std::vector<std::u16string>{linebreaknotice({broken})});
+    EXPECT_EQ(t.w.lastpaths, root.u("f.txt"));
+    EXPECT_EQ(t.pathboxtext(), root.u("f.txt"));
+    ASSERT_EQ(t.s.filelist.size(), 1u);
+    EXPECT_EQ(std::u16string(t.s.filelist[0].url), root.u("f.txt"));
+
+    // Alone, or from the chooser: the notice, and nothing else changes.
+    QMimeData alone;
+    alone.setUrls({fileurl(root.at("x\nlist"))});
+    ASSERT_TRUE(dragdrop(t.w.paths, alone));
+    t.chosen = broken + u"/";
+    t.w.browse->click();
+    EXPECT_EQ(t.notices, std::vector<std::u16string>(3, linebreaknotice({broken})));
+    EXPECT_EQ(t.w.lastpaths, root.u("f.txt"));
+    EXPECT_EQ(t.pathboxtext(), root.u("f.txt"));
+    EXPECT_EQ(t.s.filelist.size(), 1u);
+}
+
+// The six one-line edits never hold a line break: what is put in keeps its first line. A pasted
+// "TXT<LF>X" in the replace-with edit then leaves a plan of four lines at four lines.
+TEST(window, onelineeditsholdnolinebreak) {
+    scripted t;
+    const struct {
+        const char* name;
+        QString before;
+        int cursor;
+        QString put;
+        QString after;
+    } rows[] = {
+        {"into an empty edit", "", 0, "txt\nX", "txt"},
+        {"CR LF", "", 0, "a\r\nb\r\n", "a"},
+        {"a lone CR", "", 0, "a\rb", "a"},
+        {"inside a text", "12", 1, "x\ny", "1x2"},
+        {"a leading break", "ab", 2, "\nzz", "ab"},
+        {"no break", "ab", 1, "c", "acb"},
+    };
+    for (QLineEdit* e : {t.w.includepattern, t.w.excludepattern, t.w.findtext, t.w.replacetext, t.w.deletepattern,
+                         t.w.skippattern}) {
+        for (const auto& r : rows) {
+            SCOPED_TRACE(r.name);
+            e->setText(r.before);
+            e->setCursorPosition(r.cursor);
+            e->insert(r.put);
+            EXPECT_EQ(e->text(), r.after);
+        }
+        e->clear();
+    }
+
+    tree root;
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"}) root.file(name);
+    QMimeData data;
+    data.setUrls({fileurl(root.at("a.txt")), fileurl(root.at("b.txt")), fileurl(root.at("c.txt")), fileurl(root.at("d.txt"))});
+    t.w.planfullpath->setChecked(false);
+    ASSERT_TRUE(dragdrop(t.w.prompt, data));
+    ASSERT_EQ(t.w.editor->send(SCI_GETLINECOUNT), 4);
+
+    // Pasted as the user pastes: through the clipboard.
+    QGuiApplication::clipboard()->setText(QStringLiteral("TXT\nX"));
+    t.w.replacetext->paste();
+    EXPECT_EQ(t.w.replacetext->text(), QStringLiteral("TXT"));
+    t.w.findtext->insert(QStringLiteral("txt"));
+    t.w.replace->click();
+    EXPECT_TRUE(t.notices.empty());
+    EXPECT_EQ(t.editortext(), "a.TXT\nb.TXT\nc.TXT\nd.TXT");
+    EXPECT_EQ(t.w.editor->send(SCI_GETLINECOUNT), 4);
+}
+
+// No control but the three drop targets takes a drop: a real drag over any other control reaches
+// nothing, so a file manager's drag (its addresses, often as text too) writes nothing anywhere.
+TEST(window, onlythethreetargetstakedrops) {
+    scripted t;
+    const QWidget* const targets[] = {t.w.editor, t.w.prompt, t.w.paths};
+    const auto intarget = [&](const QWidget* c) {
+        for (const QWidget* target : targets)
+            if (c == target || target->isAncestorOf(c)) return true;
+        return false;
+    };
+    int checked = 0;
+    for (QWidget* c : t.w.findChildren<QWidget*>()) {
+        if (c->isWindow() || !c->isVisible()) continue;
+        SCOPED_TRACE(c->metaObject()->className());
+        if (intarget(c)) EXPECT_NE(dndtarget(c), nullptr);
+        else EXPECT_EQ(dndtarget(c), nullptr);
+        ++checked;
+    }
+    EXPECT_GT(checked, 30);
+    for (QLineEdit* e : {t.w.includepattern, t.w.excludepattern, t.w.findtext, t.w.replacetext, t.w.deletepattern,
+                         t.w.skippattern})
+        EXPECT_EQ(dndtarget(e), nullptr);
+}
+
+// Browse: a folder whose name the chooser could not read (bytes that are not UTF-8, turned into
+// U+FFFD) is told as such, with the advice to drop it; a name that truly holds U+FFFD is collected.
+TEST(window, browseafoldernamethechoosercouldnotread) {
+    tree root;
+    root.file("bad\xff/in.txt");
+    root.file("ok\xef\xbf\xbd/in.txt");
+    scripted t;
+    t.w.subfolders->setChecked(true);
+
+    t.chosen = root.u() + u"/bad\ufffd/";
+    t.w.browse->click();
+    EXPECT_EQ(t.notices, std::vector<std::u16string>{std::u16string(unreadablenotice)});
+    EXPECT_EQ(t.w.lastpaths, u"");
+    EXPECT_EQ(t.pathboxtext(), u"");
+    EXPECT_TRUE(t.s.filelist.empty());
+
+    t.chosen = root.u("ok\xef\xbf\xbd") + u"/";
+    t.w.browse->click();
+    EXPECT_EQ(t.notices.size(), 1u);
+    EXPECT_EQ(t.s.filelist.size(), 2u);
+
+    // The chooser's answer comes as an address: its encoded path keeps the name's own bytes.
+    EXPECT_EQ(localpath(QUrl::fromEncoded("file:///tmp/bad%FF/x")), plat::namefrombytes("/tmp/bad\xff/x"));
+    EXPECT_EQ(localpath(QUrl()), u"");
+}
+
+// The real folder chooser starts at the top of the file system each time, not where the last
+// choice went.
+TEST(window, thefolderchooserstartsatthetopeverytime) {
+    tree root;
+    root.folder("chosen");
+    scripted t;
+    std::vector<QString> starts;
+    std::vector<QString> titles;
+    bool accept = true;
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!d) return;
+        starts.push_back(d->directory().absolutePath());
+        titles.push_back(d->windowTitle());
+        if (accept) {
+            d->setDirectory(QString::fromStdString(root.at("chosen")));
+            static_cast<QDialog*>(d)->accept();
+        } else {
+            d->reject();
+        }
+    });
+    timer.start();
+    EXPECT_EQ(choosefrom(&t.w), root.u("chosen"));
+    accept = false;
+    EXPECT_EQ(choosefrom(&t.w), u"");
+    timer.stop();
+    EXPECT_EQ(starts, (std::vector<QString>{QDir::rootPath(), QDir::rootPath()}));
+    EXPECT_EQ(titles, std::vector<QString>(2, QString::fromUtf16(u"请选择需要重命名的文件夹：")));
+}
+
+// Margins 1 and 2 show the fold-margin colour where no label covers them: pale cyan, checkered with
+// white as on Windows, never with grey.
+TEST(window, thelabelmarginlookspalecyan) {
+    scripted t;
+    t.seteditortext("one line");
+    QApplication::processEvents();
+    const QImage shot = t.w.editor->viewport()->grab().toImage();
+    std::set<QRgb> colours;
+    // Below the first line, across margin 1 (from x = 30) and margin 2 (up to x = 245).
+    for (int y = 60; y < shot.height() - 20; ++y)
+        for (int x = 35; x < 244; ++x) colours.insert(shot.pixel(x, y) & 0xffffff);
+    EXPECT_EQ(colours, (std::set<QRgb>{qRgb(200, 255, 255) & 0xffffff, qRgb(255, 255, 255) & 0xffffff}));
 }

@@ -3,6 +3,7 @@
 
 #include "collect.h"
 #include "commands.h"
+#include "pathlist.h"
 #include "plan.h"
 #include "platform.h"
 
@@ -15,11 +16,24 @@ void takepaths(pathinput& w, std::u16string list) {
     renderplan(w.s);
 }
 
+// Paths with line breaks are named and left out; the others are taken. Nothing usable left: nothing
+// changes.
+void takegiven(pathinput& w, const std::vector<std::u16string>& paths) {
+    takenpaths taken = pathlistof(paths);
+    if (!taken.refused.empty()) w.s.ui.notice(linebreaknotice(taken.refused));
+    if (!taken.list.empty()) takepaths(w, std::move(taken.list));
+}
+
 void browsefolder(pathinput& w) {
     if (!w.choosefolder) return;
     std::u16string folder = stripfolder(w.choosefolder());
     if (folder.empty()) return;
-    takepaths(w, std::move(folder));
+    // Collecting a name the chooser could not read would find nothing and blame the user's choice.
+    if (unreadablename(folder)) {
+        w.s.ui.notice(unreadablenotice);
+        return;
+    }
+    takegiven(w, {std::move(folder)});
 }
 
 void resetplan(pathinput& w) {
@@ -54,7 +68,7 @@ void dispatchevent(pathinput& w, const uievent& e) {
         break;
     case eventkind::drop:
         // Any of the three targets gives the same result; an empty list changes nothing.
-        if (!e.files.empty()) takepaths(w, e.files);
+        takegiven(w, e.files);
         break;
     case eventkind::menu:
     case eventkind::close:

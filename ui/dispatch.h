@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "session.h"
 
@@ -21,7 +22,9 @@ enum class origin { none, browse, reset, filter, replace, confirmdelete, confirm
 struct uievent {
     eventkind kind = eventkind::other;
     origin from = origin::none;
-    std::u16string files;  // the dropped file list of a drop event
+    // The dropped paths of a drop event, each whole, in the order the source lists them; they are
+    // joined into the path list only once every one is known to hold no line break.
+    std::vector<std::u16string> files;
 };
 
 // What dispatchevent works with: the session, the last path list, and the two bits that each

@@ -1,4 +1,4 @@
-// The command line's paths as a path list.
+// The command line's paths as the paths of a drop.
 #include "arguments.h"
 
 #include "platform.h"
@@ -23,8 +23,8 @@ std::u16string tidy(std::u16string_view path) {
 }
 }  // namespace
 
-std::u16string argumentpaths(const std::vector<std::u16string>& args, std::u16string_view current) {
-    std::u16string list;
+std::vector<std::u16string> argumentpaths(const std::vector<std::u16string>& args, std::u16string_view current) {
+    std::vector<std::u16string> list;
     for (const std::u16string& arg : args) {
         if (arg.empty()) continue;
         std::u16string full;
@@ -33,8 +33,7 @@ std::u16string argumentpaths(const std::vector<std::u16string>& args, std::u16st
             full += plat::nativerules.join;
         }
         full += arg;
-        if (!list.empty()) list += u'\n';
-        list += tidy(full);
+        list.push_back(tidy(full));
     }
     return list;
 }

@@ -1,12 +1,12 @@
-// The paths given on the command line ("Open with" of a file manager), as a path list.
+// The paths given on the command line ("Open with" of a file manager), as the paths of a drop.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-// The arguments as the path list a drop of the same items gives: one path a line, in the order
-// given, joined by line feeds. A relative path is taken from the current folder, "." parts and
+// The arguments as the paths a drop of the same items gives, in the order given, each whole (they
+// are joined into the path list as a drop's are). A relative path is taken from the current folder, "." parts and
 // repeated or trailing separators go (".." stays: behind a link it leads elsewhere than the text
 // says); empty arguments are left out.
-std::u16string argumentpaths(const std::vector<std::u16string>& args, std::u16string_view current);
+std::vector<std::u16string> argumentpaths(const std::vector<std::u16string>& args, std::u16string_view current);

@@ -24,19 +24,22 @@ bool carriesfiles(const QMimeData* data) {
     return false;
 }
 
-std::u16string droppedfiles(const QMimeData* data) {
-    std::u16string list;
-    if (!data) return list;
+std::u16string localpath(const QUrl& url) {
+    if (!islocal(url)) return {};
+    // toLocalFile would turn bytes that are not UTF-8 into U+FFFD; the encoded path keeps them
+    // as percent escapes, and decoding those gives the name's own bytes back.
+    const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    return plat::namefrombytes(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+std::vector<std::u16string> droppedfiles(const QMimeData* data) {
+    std::vector<std::u16string> paths;
+    if (!data) return paths;
     for (const QUrl& url : data->urls()) {
-        if (!islocal(url)) continue;
-        // toLocalFile would turn bytes that are not UTF-8 into U+FFFD; the encoded path keeps them
-        // as percent escapes, and decoding those gives the name's own bytes back.
-        const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
-        if (bytes.isEmpty()) continue;
-        if (!list.empty()) list += u'\n';
-        list += plat::namefrombytes(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        std::u16string p = localpath(url);
+        if (!p.empty()) paths.push_back(std::move(p));
     }
-    return list;
+    return paths;
 }
 
 void judgedrag(QDragMoveEvent* event) {
@@ -48,14 +51,14 @@ void judgedrag(QDragMoveEvent* event) {
     }
 }
 
-void takedrop(QDropEvent* event, const std::function<void(std::u16string)>& ondrop) {
+void takedrop(QDropEvent* event, const std::function<void(std::vector<std::u16string>)>& ondrop) {
     if (!carriesfiles(event->mimeData())) {
         event->ignore();
         return;
     }
     event->setDropAction(Qt::CopyAction);
     event->accept();
-    std::u16string files = droppedfiles(event->mimeData());
+    std::vector<std::u16string> files = droppedfiles(event->mimeData());
     if (ondrop) ondrop(std::move(files));
 }
 

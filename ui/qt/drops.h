@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -11,28 +12,31 @@
 class QDragMoveEvent;
 class QDropEvent;
 class QMimeData;
+class QUrl;
 
 // A drag is taken only when it carries at least one local file or folder; text and web addresses
 // are refused.
 bool carriesfiles(const QMimeData* data);
 
-// The local paths of the dropped items in the order the source lists them, joined by "\n" with none
-// after the last; other addresses are left out. Names go through their raw bytes, so a name that is
-// not valid UTF-8 reaches collection intact.
-std::u16string droppedfiles(const QMimeData* data);
+// The local paths of the dropped items in the order the source lists them, each whole; other
+// addresses are left out. Names go through their raw bytes, so a name that is not valid UTF-8
+// reaches collection intact.
+std::vector<std::u16string> droppedfiles(const QMimeData* data);
+// The local path of a file address, through its raw bytes as above; empty for any other address.
+std::u16string localpath(const QUrl& url);
 
 // The drop rule for drag-enter and drag-move events: files are offered the copy effect, anything
 // else is refused.
 void judgedrag(QDragMoveEvent* event);
 
 // Takes a drop of files: accepts it and hands the file list to the callback; refuses anything else.
-void takedrop(QDropEvent* event, const std::function<void(std::u16string)>& ondrop);
+void takedrop(QDropEvent* event, const std::function<void(std::vector<std::u16string>)>& ondrop);
 
 // The prompt label: static text ("&" shown as it is) that also takes dropped files.
 class droplabel : public QLabel {
 public:
     droplabel(const QString& text, QWidget* parent);
-    std::function<void(std::u16string)> ondrop;
+    std::function<void(std::vector<std::u16string>)> ondrop;
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -44,7 +48,7 @@ protected:
 class pathbox : public QPlainTextEdit {
 public:
     explicit pathbox(QWidget* parent);
-    std::function<void(std::u16string)> ondrop;
+    std::function<void(std::vector<std::u16string>)> ondrop;
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;

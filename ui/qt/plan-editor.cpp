@@ -38,6 +38,11 @@ void planeditor::configure() {
     send(SCI_STYLESETBACK, STYLE_DEFAULT, rgb(255, 255, 235));
     send(SCI_STYLESETBACK, 1, rgb(228, 255, 255));
     send(SCI_SETMARGINSENSITIVEN, labelmargin, 1);
+    // Scintilla paints the fold-margin background as a fine checker of the fold-margin colour and
+    // a highlight colour that defaults to the platform's: white on Windows, where the margins look
+    // pale cyan, but light grey in the Qt port, which makes them look grey. White here gives the
+    // margins the same look on every platform.
+    send(SCI_SETFOLDMARGINHICOLOUR, 1, rgb(255, 255, 255));
 }
 
 void planeditor::labelwidth(int width) { send(SCI_SETMARGINWIDTHN, labelmargin, width); }

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <ScintillaEditBase.h>
 
@@ -18,7 +19,7 @@ public:
     // so the labels stand under it and the text begins at the splitter's bar.
     void labelwidth(int width);
 
-    std::function<void(std::u16string)> ondrop;  // a file list was dropped
+    std::function<void(std::vector<std::u16string>)> ondrop;  // a file list was dropped
     std::function<void()> onrightclick;          // the right-click that the editor never sees
 
 protected:

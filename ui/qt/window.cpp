@@ -1,9 +1,11 @@
 // The main window: building the controls at their places, and relayout on every size change.
 #include "window.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFile>
+#include <QDir>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -12,6 +14,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QUrl>
+#include <QValidator>
 
 #include "dispatch.h"
 #include "drops.h"
@@ -49,16 +53,50 @@ QPushButton* button(const char16_t* text, QWidget* parent, int x, int y, int wid
     return made(new QPushButton(qs(text), parent), x, y, width, height);
 }
 
-QLineEdit* edit(QWidget* parent, int x, int y, int width, int height) { return made(new QLineEdit(parent), x, y, width, height); }
+// A one-line edit never holds a line break: the find and replace-with texts must not add plan
+// lines, and a pattern tests one line at a time. What is pasted, typed or put in by an input
+// method keeps its first line, as a one-line edit on Windows keeps it. Every line break stands in
+// the text just put in (the edit held none before), and that text ends at the cursor: so the text
+// from the first break up to the cursor goes.
+class onelinerule : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& text, int& cursor) const override {
+        const auto isbreak = [](QChar c) { return c == u'\r' || c == u'\n'; };
+        qsizetype first = 0;
+        while (first < text.size() && !isbreak(text[first])) ++first;
+        if (first == text.size()) return Acceptable;
+        if (first < cursor) {
+            text.remove(first, cursor - first);
+            cursor = static_cast<int>(first);
+        }
+        // A break after the cursor would have been there before; should one come, it goes alone.
+        text.removeIf(isbreak);
+        cursor = std::min(cursor, static_cast<int>(text.size()));
+        return Acceptable;
+    }
+};
 
-
-// The folder chooser's answer as the program's text; names go through their bytes as drops do.
-std::u16string choosefrom(QWidget* owner) {
-    const QString chosen = QFileDialog::getExistingDirectory(owner, qs(u"请选择需要重命名的文件夹："), QString());
-    const QByteArray bytes = QFile::encodeName(chosen);
-    return plat::namefrombytes(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+QLineEdit* edit(QWidget* parent, int x, int y, int width, int height) {
+    auto* e = new QLineEdit(parent);
+    e->setValidator(new onelinerule(e));
+    // Only the three drop targets take drops: a file dragged from a file manager often carries its
+    // address as text too, which an edit would otherwise insert.
+    e->setAcceptDrops(false);
+    return made(e, x, y, width, height);
 }
+
+
 }  // namespace
+
+std::u16string choosefrom(QWidget* owner) {
+    // It starts at the top of the file system every time, with no folder selected: never in the
+    // folder that the last choice (of this or any other dialog) visited. The answer comes as an
+    // address, whose encoded path keeps a name's own bytes where the dialog has them.
+    const QUrl chosen = QFileDialog::getExistingDirectoryUrl(owner, qs(u"请选择需要重命名的文件夹："),
+                                                             QUrl::fromLocalFile(QDir::rootPath()));
+    return localpath(chosen);
+}
 
 mainwindow::mainwindow(session& s, qthost& ui) : pathinput(s), ui(ui) {
     setWindowTitle(QStringLiteral("Quillory - by https://quillory.org"));
@@ -130,7 +168,7 @@ mainwindow::mainwindow(session& s, qthost& ui) : pathinput(s), ui(ui) {
 
     // Drops go through dispatchevent like every other action.
     const auto dropper = [this](origin target) {
-        return [this, target](std::u16string files) { handle({eventkind::drop, target, std::move(files)}); };
+        return [this, target](std::vector<std::u16string> files) { handle({eventkind::drop, target, std::move(files)}); };
     };
     editor->ondrop = dropper(origin::editor);
     prompt->ondrop = dropper(origin::prompt);

@@ -18,6 +18,9 @@ class planeditor;
 class qthost;
 class splitter;
 
+// The folder chooser: the chosen folder's path, or empty when cancelled.
+std::u16string choosefrom(QWidget* owner);
+
 // The window is what dispatchevent works with (its path box and folder chooser fill pathinput's
 // bits) and what the shared relayout moves (through layoutdoor).
 class mainwindow : public QWidget, public pathinput, private layoutdoor {
