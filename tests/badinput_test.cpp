@@ -289,7 +289,12 @@ TEST(badinput, adropoftenthousandpaths) {
     win.drop(paths);
     EXPECT_EQ(win.w.paths->document()->blockCount(), count);
     std::u16string list;
-    for (const std::string& p : paths) list += (list.empty() ? u"" : u"\n") + plat::namefrombytes(p);
+    // Appended piece by piece: a literal put in front of a temporary string is what GCC 12 at -O3
+    // wrongly takes for an overlapping copy.
+    for (const std::string& p : paths) {
+        if (!list.empty()) list += u'\n';
+        list += plat::namefrombytes(p);
+    }
     EXPECT_EQ(win.w.lastpaths, list);
     EXPECT_EQ(win.w.paths->toPlainText().toStdU16String(), list);
     EXPECT_EQ(win.s.filelist.size(), std::size_t(count - count / 1000));

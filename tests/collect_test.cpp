@@ -19,6 +19,15 @@
 
 namespace {
 
+// A path below the root written with "~" for the root. Built afresh rather than replaced in place:
+// GCC 12 at -O3 wrongly takes a short replacement at the front for an overlapping copy.
+std::string tilde(const std::string& path, const std::string& root) {
+    if (path.compare(0, root.size(), root) != 0) return path;
+    std::string out(1, '~');
+    out.append(path, root.size());
+    return out;
+}
+
 // The names of a folder in the order the file system yields them.
 std::vector<std::string> listing(const std::string& path) {
     std::vector<std::string> names;
@@ -40,8 +49,7 @@ protected:
     std::string rel(const std::u16string& url) const {
         std::string bytes = plat::namebytes(url);
         const std::string root = t.at();
-        if (bytes.compare(0, root.size(), root) == 0) bytes.replace(0, root.size(), "~");
-        return bytes;
+        return tilde(bytes, root);
     }
     // Each record of filelist as "url type zindex", after checking what every record shares.
     std::vector<std::string> records() const {
@@ -278,7 +286,7 @@ std::vector<std::string> collectasuser(const std::u16string& pathlist, const std
         std::string out;
         for (const fileinfo& f : s.filelist) {
             std::string url = plat::namebytes(f.url);
-            if (url.compare(0, root.size(), root) == 0) url.replace(0, root.size(), "~");
+            url = tilde(url, root);
             out += url + " " + (f.type == 1 ? "F" : "D") + std::to_string(f.zindex) + "\n";
         }
         for (std::size_t k = 0; k < out.size();) {

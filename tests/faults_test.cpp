@@ -403,9 +403,12 @@ TEST(faults, fiftythousandentriesundersixtyfouropenfiles) {
     {
         const int w = open(b.t.at("w").c_str(), O_RDONLY | O_DIRECTORY);
         ASSERT_GE(w, 0);
-        for (int k = 0; k < files; ++k) close(openat(w, ("f" + std::to_string(k)).c_str(), O_CREAT | O_WRONLY, 0644));
+        // Names appended, not a literal put in front of a temporary: GCC 12 at -O3 wrongly warns
+        // of an overlapping copy there.
+        const auto numbered = [](char letter, int k) { return std::string(1, letter).append(std::to_string(k)); };
+        for (int k = 0; k < files; ++k) close(openat(w, numbered('f', k).c_str(), O_CREAT | O_WRONLY, 0644));
         for (int k = 0; k < folders; ++k) {
-            const std::string d = "d" + std::to_string(k);
+            const std::string d = numbered('d', k);
             mkdirat(w, d.c_str(), 0755);
             close(openat(w, (d + "/in").c_str(), O_CREAT | O_WRONLY, 0644));
         }

@@ -133,7 +133,10 @@ QUrl fileurl(const std::string& path) { return QUrl::fromLocalFile(QString::from
 // The dropped paths as one text, joined by "\n".
 std::u16string joined(const std::vector<std::u16string>& paths) {
     std::u16string text;
-    for (const std::u16string& p : paths) text += (text.empty() ? u"" : u"\n") + p;
+    for (const std::u16string& p : paths) {
+        if (!text.empty()) text += u'\n';
+        text += p;
+    }
     return text;
 }
 
