@@ -6,11 +6,12 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
-// The paths of a drop in the order the source lists them (DragQueryFileW's index order), joined by
-// "\n" with none after the last; the empty string when the drop carries none.
-std::u16string droppedfiles(HDROP drop);
+// The paths of a drop in the order the source lists them (DragQueryFileW's index order), each
+// whole; none when the drop carries none.
+std::vector<std::u16string> droppedfiles(HDROP drop);
 
 // Makes a control a drop target for file lists, and nothing else: a control that took dropped text
 // through OLE of its own (Scintilla does) gives that up. Each drop calls ondrop with its list.
-void takedrops(HWND target, std::function<void(std::u16string)>* ondrop);
+void takedrops(HWND target, std::function<void(std::vector<std::u16string>)>* ondrop);

@@ -173,9 +173,9 @@ mainwindow::mainwindow(session& s, win32host& ui, HINSTANCE instance) : pathinpu
     split->setminimums(240, 420);
 
     // Drops and the editor's right-clicks become events of the queue like every other action.
-    editordrop = [this](std::u16string files) { queue.push_back({eventkind::drop, origin::editor, std::move(files)}); };
-    promptdrop = [this](std::u16string files) { queue.push_back({eventkind::drop, origin::prompt, std::move(files)}); };
-    pathsdrop = [this](std::u16string files) { queue.push_back({eventkind::drop, origin::pathbox, std::move(files)}); };
+    editordrop = [this](std::vector<std::u16string> files) { queue.push_back({eventkind::drop, origin::editor, std::move(files)}); };
+    promptdrop = [this](std::vector<std::u16string> files) { queue.push_back({eventkind::drop, origin::prompt, std::move(files)}); };
+    pathsdrop = [this](std::vector<std::u16string> files) { queue.push_back({eventkind::drop, origin::pathbox, std::move(files)}); };
     takedrops(editor, &editordrop);
     takedrops(prompt, &promptdrop);
     takedrops(paths, &pathsdrop);

@@ -82,6 +82,6 @@ private:
     bool ownfont = false;
     bool hooked = false;
     bool built = false;
-    std::function<void(std::u16string)> editordrop, promptdrop, pathsdrop;
+    std::function<void(std::vector<std::u16string>)> editordrop, promptdrop, pathsdrop;
     std::function<void()> rightclick;
 };
