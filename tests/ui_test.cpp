@@ -724,6 +724,8 @@ TEST(progressdialog, onlylongworkshowsit) {
     t.ui.notice(u"x");
     EXPECT_EQ(v.dialog(), nullptr);
     EXPECT_FALSE(v.running());
+}
+
 namespace {
 bool there(const std::string& path) { return plat::querypath(plat::namefrombytes(path)) != -1; }
 }  // namespace
