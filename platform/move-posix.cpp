@@ -1,6 +1,7 @@
 // Moves that never replace, directory creation, path queries and the executable's path on POSIX.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -87,8 +89,39 @@ int claimrename(const std::string& from, const std::string& to, bool folder) {
         if (rename(from.c_str(), to.c_str()) == 0) return 0;
         e = errno == ENOTEMPTY ? EEXIST : errno;
     }
-    if (ours()) folder ? rmdir(to.c_str()) : unlink(to.c_str());
+    if (!ours()) return e;
+    folder ? rmdir(to.c_str()) : unlink(to.c_str());
+    // Some file systems (FAT over FUSE) refuse to rename a folder onto an empty one. Where even
+    // our own empty placeholder could not be replaced, a plain rename can replace nothing: a folder
+    // never replaces a file or a folder with contents, and the one thing left, an empty folder, is
+    // what the file system just refused.
+    if (folder && (e == EPERM || e == EEXIST)) return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno == ENOTEMPTY ? EEXIST : errno;
     return e;
+}
+
+// The type of the file system on the device as the mount table names it ("ext4", "fuse.fusefat");
+// empty when it is not found.
+std::string fstypeof(dev_t dev) {
+    FILE* table = std::fopen("/proc/self/mountinfo", "re");
+    if (!table) return {};
+    std::string type;
+    char* line = nullptr;
+    std::size_t size = 0;
+    const std::string device = std::to_string(major(dev)) + ":" + std::to_string(minor(dev)) + " ";
+    while (type.empty() && getline(&line, &size, table) > 0) {
+        const std::string text(line);
+        // id parent major:minor root mountpoint options [optional fields] - type source options
+        std::size_t k = text.find(' ');
+        k = k == std::string::npos ? k : text.find(' ', k + 1);
+        if (k == std::string::npos || text.compare(k + 1, device.size(), device) != 0) continue;
+        const std::size_t dash = text.find(" - ");
+        if (dash == std::string::npos) continue;
+        const std::size_t end = text.find(' ', dash + 3);
+        type = text.substr(dash + 3, end == std::string::npos ? end : end - dash - 3);
+    }
+    std::free(line);
+    std::fclose(table);
+    return type;
 }
 
 // A rename that never replaces, as an error number (0 on success). Never a look-then-rename: that
@@ -118,6 +151,9 @@ int renamenoreplace(const std::string& from, const std::string& to) {
         }
         if (!nolinks(errno)) return errno;
     }
+    // FAT through fusefat loses a folder's contents when the folder is renamed or moved (seen with
+    // fusefat 0.1a): a folder there is refused, as a folder across file systems is.
+    if (S_ISDIR(st.st_mode) && fstypeof(st.st_dev) == "fuse.fusefat") return EPERM;
     return claimrename(from, to, S_ISDIR(st.st_mode));
 }
 
@@ -344,25 +380,38 @@ bool movepath(std::u16string_view from, std::u16string_view to, const itemid& ex
     appendnamebytes(t, to);
     if (f.empty() || t.empty() || f.find('\0') != std::string::npos || t.find('\0') != std::string::npos) return false;
     hook(movestep::start, f, t);
-    // The one lookup of a move: the item must still be the one the caller knows. Between this look
-    // and the rename another program could still swap the item; nothing on POSIX renames by
-    // identity, so that moment remains.
+    // The item must still be the one the caller knows: another item that took its name is not
+    // moved. Nothing on POSIX renames by identity, so another program could still swap the item
+    // between this look and the rename; the look at the target afterwards catches that, and the
+    // other program's item goes back to its name. (Only a second swap in that moment, taking the
+    // name again, would leave it at the target.)
     struct stat st;
     if (expect.known() || note) {
         if (lstat(f.c_str(), &st) != 0) return false;
         if (expect.known() && idof(st) != expect) return false;
         if (note) note->id = idof(st);
     }
+    bool done = false;
     switch (renamenoreplace(f, t)) {
     case 0:
-        return true;
+        done = true;
+        break;
     case EEXIST:
-        return renamecase(f, t, note);
+        done = renamecase(f, t, note);
+        break;
     case EXDEV:
         return moveacross(f, t, expect, note);
     default:
         return false;
     }
+    if (done && expect.known()) {
+        struct stat moved;
+        if (lstat(t.c_str(), &moved) == 0 && idof(moved) != expect) {
+            renamenoreplace(t, f);
+            return false;
+        }
+    }
+    return done;
 }
 
 std::u16string exepath() {

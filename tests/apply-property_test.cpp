@@ -134,21 +134,29 @@ struct run {
     }
 };
 
+// One seed's tree, with the program's folder "prog" and the items' folder "w", and its host.
+struct trial {
+    tree t;
+    testhost h;
+    session s{h};
+    run r;
+    model m;
+    explicit trial(unsigned seed) : r(seed) {
+        h.boxes[control::planfullpath] = false;
+        s.exepath = t.u("prog/quillory");
+        t.folder("prog");
+        t.folder("w");
+        r.maketree(t, m);
+    }
+};
+
 }  // namespace
 
 TEST(applyproperty, randomplansagreewiththedisk) {
     for (unsigned seed = 1; seed <= 200; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        tree t;
-        testhost h;
-        h.boxes[control::planfullpath] = false;
-        session s(h);
-        s.exepath = t.u("prog/quillory");
-        t.folder("prog");
-        t.folder("w");
-        run r(seed);
-        model m;
-        r.maketree(t, m);
+        trial tr(seed);
+        auto& [t, h, s, r, m] = tr;
         ASSERT_EQ(picture(t.at()), m.picture());
 
         // The items as collection lists them, sometimes one twice or one that has gone.
@@ -221,4 +229,177 @@ TEST(applyproperty, randomplansagreewiththedisk) {
         EXPECT_EQ(after, m.picture()) << plan;
         EXPECT_EQ(contentsof(after), contentsof(before)) << plan;
     }
+}
+
+namespace {
+
+// Another program at work while a plan is applied: at the start of some moves it moves an item
+// aside (often the very item about to move), puts a new file under a name (often the one just
+// vacated), or saves a new version over a file by renaming it onto the name (the old version is
+// kept under a name of the attic, outside the tree, so that its inode number is not given away).
+// It draws from its own generator, so a seed replays the same run.
+struct mutator {
+    mutator(const tree& t, unsigned seed) : t(t), rng(seed * 7919u + 1u) {}
+
+    const tree& t;
+    std::mt19937 rng;
+    int serial = 0;
+    std::multiset<std::string> written;  // contents it wrote
+    std::set<std::pair<std::uint64_t, std::uint64_t>> touched;  // identities of items it moved
+    int actions = 0;
+
+    int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
+
+    static std::pair<std::uint64_t, std::uint64_t> idof(const std::string& path) {
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0) return {0, 0};
+        return {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
+    }
+    std::vector<std::string> itemsbelow(const std::string& rel) const {
+        std::vector<std::string> out;
+        for (const std::string& e : picture(t.at(rel))) {
+            const std::size_t k = e.find('=');
+            out.push_back(rel + "/" + (k != std::string::npos ? e.substr(0, k) : e.substr(0, e.size() - 1)));
+        }
+        return out;
+    }
+    bool isfolder(const std::string& path) const {
+        struct stat st;
+        return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+
+    void act(const std::string& source) {
+        if (pick(100) >= 40) return;
+        ++actions;
+        std::vector<std::string> items = itemsbelow("w");
+        // Half the time the item about to move is the one acted on.
+        std::string target = source.rfind(t.at("w/"), 0) == 0 && pick(2) == 0 ? source : std::string();
+        if (target.empty() && !items.empty()) target = t.at(items[pick(int(items.size()))]);
+        const int kind = pick(3);
+        if (kind == 0 && !target.empty()) {
+            const std::string aside = t.at("w/m" + std::to_string(serial++));
+            const auto id = idof(target);
+            if (renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
+                touched.insert(id);
+                // And a new file under the name it left, most of the time.
+                if (pick(4) != 0) create(target);
+            }
+        } else if (kind == 1) {
+            std::vector<std::string> folders{t.at("w")};
+            for (const std::string& rel : items)
+                if (isfolder(t.at(rel))) folders.push_back(t.at(rel));
+            create(folders[pick(int(folders.size()))] + "/" + names[pick(5)]);
+        } else if (!target.empty() && !isfolder(target)) {
+            // A new version saved over a file, the old one kept in the attic by a hard link.
+            const std::string attic = t.at("attic/v" + std::to_string(serial++));
+            const std::string fresh = target + ".saving";
+            if (link(target.c_str(), attic.c_str()) != 0) return;
+            touched.insert(idof(target));
+            if (!create(fresh)) return;
+            touched.insert(idof(fresh));
+            if (rename(fresh.c_str(), target.c_str()) != 0) unlink(attic.c_str());
+        }
+    }
+    bool create(const std::string& path) {
+        const std::string contents = "mut" + std::to_string(serial++);
+        const int fd = open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644);
+        if (fd < 0) return false;
+        const bool ok = write(fd, contents.data(), contents.size()) == ssize_t(contents.size());
+        close(fd);
+        if (ok) written.insert(contents);
+        return ok;
+    }
+};
+
+}  // namespace
+
+// The random trees and plans, with another program changing the tree during the run. Afterwards
+// every file's contents, those from before and those written meanwhile, are on disk exactly once;
+// no item goes to "deletefiles" but one whose line said so; a record renamed leads to its own item,
+// and one that failed or was left alone did not send its item to "deletefiles".
+TEST(applyproperty, randomplanswithamutatoragreewiththedisk) {
+    int actions = 0, renamed = 0, failed = 0, deleted = 0, ignored = 0;
+    for (unsigned seed = 1; seed <= 200; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        trial tr(seed);
+        auto& [t, h, s, r, m] = tr;
+        t.folder("attic");
+
+        std::vector<std::string> rels;
+        for (const auto& [rel, n] : m.nodes)
+            if (rel.rfind("w/", 0) == 0) rels.push_back(rel);
+        if (r.chance(20)) rels.push_back(rels[r.pick(int(rels.size()))]);
+        for (const std::string& rel : rels) s.showlist.append(itemof(t.u(rel), m.isfolder(rel)));
+        s.showlist.sortbyurl();
+        int fresh = 0;
+        std::string plan;
+        std::set<std::pair<std::uint64_t, std::uint64_t>> marked;  // items whose line is "*"
+        for (std::size_t i = 0; i < s.showlist.size(); ++i) {
+            const fileinfo& f = s.showlist[i];
+            const std::string rel = plat::namebytes(f.url).substr(t.at().size() + 1);
+            std::string line = r.lineof(rel, m, fresh);
+            if (line.find('*') != std::string::npos) marked.insert({f.id.dev, f.id.ino});
+            plan += (i == 0 ? "" : "\n") + line;
+        }
+        renderplan(s);
+        std::string bytes;
+        for (const char c : plan) bytes += c == '@' ? t.at() : std::string(1, c);
+        h.seteditortext(bytes);
+
+        const std::set<std::string> before = picture(t.at());
+        const std::set<std::string> deletedbefore = picture(t.at("prog"));
+        mutator mut(t, seed);
+        plat::setmovehook([&](plat::movestep step, std::u16string_view first, std::u16string_view) {
+            if (step == plat::movestep::start) mut.act(plat::namebytes(first));
+        });
+        const std::size_t records = s.showlist.size();
+        applyplan(s);
+        plat::setmovehook({});
+        actions += mut.actions;
+        ASSERT_EQ(h.questions.size(), 1u) << plan;
+
+        // Contents: what was there and what the other program wrote, each exactly once.
+        std::multiset<std::string> expected = contentsof(before);
+        expected.insert(mut.written.begin(), mut.written.end());
+        EXPECT_EQ(contentsof(picture(t.at())), expected) << plan;
+
+        // "deletefiles" received only items whose lines said so, one per record deleted.
+        std::size_t arrived = 0;
+        if (mutator::idof(t.at("prog/deletefiles")).first != 0 && !deletedbefore.count("deletefiles=notafolder")) {
+            for (const std::string& e : picture(t.at("prog/deletefiles"))) {
+                const std::string name = e.substr(0, std::min(e.find('='), e.find('/')));
+                if (name != e.substr(0, e.find('=')) && e.find('/') < e.find('=') && e.find('/') != e.size() - 1) continue;
+                if (deletedbefore.count("deletefiles/" + e)) continue;
+                ++arrived;
+                EXPECT_TRUE(marked.count(mutator::idof(t.at("prog/deletefiles/" + name)))) << e << "\n" << plan;
+            }
+        }
+        EXPECT_EQ(arrived, records - s.showlist.size()) << plan;
+        deleted += int(records - s.showlist.size());
+
+        // Where each item is now, by identity.
+        std::map<std::pair<std::uint64_t, std::uint64_t>, std::string> where;
+        for (const std::string& e : picture(t.at())) {
+            const std::string rel = e.substr(0, std::min(e.find('='), e.back() == '/' ? e.size() - 1 : e.size()));
+            where[mutator::idof(t.at(rel))] = rel;
+        }
+        for (const fileinfo& f : s.showlist) {
+            const std::pair<std::uint64_t, std::uint64_t> id{f.id.dev, f.id.ino};
+            if (f.renamed == 1) {
+                ++renamed;
+                EXPECT_EQ(f.url, f.newurl) << plan;
+                // The item renamed is the record's own, under the record's new name (a folder above
+                // it may have moved since, by a later line or by the other program).
+                if (!mut.touched.count(id)) {
+                    ASSERT_TRUE(where.count(id)) << plat::namebytes(f.url) << "\n" << plan;
+                    const std::string& now = where[id];
+                    EXPECT_EQ(now.substr(now.rfind('/') + 1), plat::namebytes(f.filename)) << plan;
+                }
+            } else {
+                ++(f.renamed == 0 ? ignored : failed);
+            }
+        }
+    }
+    std::cout << "[ PROPERTY ] 200 seeds: " << actions << " actions of the other program; " << renamed << " renamed, "
+              << failed << " failed, " << deleted << " deleted, " << ignored << " ignored\n";
 }

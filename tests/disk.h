@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -100,4 +102,108 @@ private:
     }
     std::string dir;
     bool done;
+};
+
+// A FUSE file system on an image inside a test's tree (NTFS through ntfs-3g, also case-insensitive
+// through lowntfs-3g's ignore_case; exFAT through exfat-fuse on a loop device; FAT through
+// fusefat), mounted on the tree's folder "fs", and gone with its guard. Declare it after the tree.
+// When it cannot be had, reason() says why, for the test's skip message.
+class fusefs {
+public:
+    enum class type { ntfs, ntfsnocase, exfat, fat };
+
+    fusefs(const std::string& root, type kind) : kind(kind), dir(root + "/fs"), image(root + "/fs.img") {
+        const char* tools[4][2] = {{"mkntfs", "ntfs-3g"}, {"mkntfs", "lowntfs-3g"}, {"mkfs.exfat", "mount.exfat-fuse"},
+                                   {"mkfs.fat", "fusefat"}};
+        const int k = static_cast<int>(kind);
+        if (access("/dev/fuse", R_OK | W_OK) != 0) {
+            why = "no usable /dev/fuse here";
+            return;
+        }
+        for (const char* tool : tools[k])
+            if (!run("command -v " + std::string(tool) + " >/dev/null 2>&1")) {
+                why = std::string(tool) + " is not installed";
+                return;
+            }
+        mkdir(dir.c_str(), 0755);
+        bool made = run("truncate -s 32M '" + image + "'");
+        switch (kind) {
+        case type::ntfs:
+            made = made && run("mkntfs -F -f -q '" + image + "' >/dev/null 2>&1") && run("ntfs-3g '" + image + "' '" + dir + "' >/dev/null 2>&1");
+            break;
+        case type::ntfsnocase:
+            made = made && run("mkntfs -F -f -q '" + image + "' >/dev/null 2>&1") &&
+                   run("lowntfs-3g -o ignore_case '" + image + "' '" + dir + "' >/dev/null 2>&1");
+            break;
+        case type::exfat:
+            made = made && run("mkfs.exfat '" + image + "' >/dev/null 2>&1") && run("losetup -f --show '" + image + "' > '" + image + ".loop'");
+            if (made) std::ifstream(image + ".loop") >> loop;
+            made = made && !loop.empty() && run("mount.exfat-fuse '" + loop + "' '" + dir + "' >/dev/null 2>&1");
+            break;
+        case type::fat:
+            made = made && run("mkfs.fat '" + image + "' >/dev/null 2>&1") && run("fusefat -o rw+ '" + image + "' '" + dir + "' >/dev/null 2>&1");
+            break;
+        }
+        mounted = made && deviceof(dir) != deviceof(root);
+        if (!mounted) why = "the " + name() + " image could not be made or mounted";
+    }
+    fusefs(const fusefs&) = delete;
+    fusefs& operator=(const fusefs&) = delete;
+    ~fusefs() { unmount(); }
+
+    bool ok() const { return why.empty(); }
+    const std::string& reason() const { return why; }
+    // For a test that goes through several file systems: true, after saying why, when this one
+    // cannot be had and is passed over.
+    bool passedover() const {
+        if (!ok()) std::printf("[ SKIPPED  ] %s: %s\n", name().c_str(), why.c_str());
+        return !ok();
+    }
+    std::string name() const {
+        const char* names[] = {"ntfs-3g", "lowntfs-3g ignore_case", "exfat-fuse", "fusefat"};
+        return names[static_cast<int>(kind)];
+    }
+    std::string at(const std::string& rel = {}) const { return rel.empty() ? dir : dir + "/" + rel; }
+    std::u16string u(const std::string& rel = {}) const { return plat::namefrombytes(at(rel)); }
+
+    // Unmounts and waits until the file system's program has written everything to the image.
+    void unmount() {
+        if (mounted && umount2(dir.c_str(), 0) != 0) umount2(dir.c_str(), MNT_DETACH);
+        mounted = false;
+        for (int i = 0; i < 1000 && serving(); ++i) usleep(10000);
+        if (!loop.empty()) run("losetup -d '" + loop + "'");
+        loop.clear();
+    }
+    // The names in the image's root folder as NTFS holds them (letter case as written), read
+    // from the image after unmounting.
+    std::set<std::string> ntfsnames() {
+        unmount();
+        std::set<std::string> out;
+        if (!run("ntfsls -f '" + image + "' > '" + image + ".ls' 2>/dev/null")) return out;
+        std::ifstream in(image + ".ls");
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty() && line[0] != '$') out.insert(line);
+        return out;
+    }
+
+private:
+    static bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
+    // Whether a program still has the image open as its file system.
+    bool serving() const {
+        DIR* d = opendir("/proc");
+        if (!d) return false;
+        bool found = false;
+        while (dirent* e = readdir(d)) {
+            if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+            std::ifstream in(std::string("/proc/") + e->d_name + "/cmdline", std::ios::binary);
+            const std::string cmdline{std::istreambuf_iterator<char>(in), {}};
+            if (cmdline.find(loop.empty() ? image : loop) != std::string::npos) found = true;
+        }
+        closedir(d);
+        return found;
+    }
+
+    type kind;
+    std::string dir, image, loop, why;
+    bool mounted = false;
 };

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 #include <map>
 #include <set>
 #include <string>
@@ -97,6 +98,11 @@ std::u16string summary(int r, int f, int d, int s) {
     return u"重命名结果|本次重命名操作共进行" + n(r + f + d) + u"项操作，其中：\r\n重命名成功" + n(r) +
            u"项；\r\n重命名操作失败" + n(f) + u"项；\r\n删除成功" + n(d) + u"项。\r\n另忽略" + n(s) +
            u"项。\r\n您是否需要刷新列表？";
+}
+
+std::string readall(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 }  // namespace
@@ -431,4 +437,108 @@ TEST(faults, fiftythousandentriesundersixtyfouropenfiles) {
     EXPECT_EQ(found, 1u + files + 2u * folders);
     EXPECT_EQ(inside, std::size_t(folders));
     EXPECT_EQ(b.s.showlist.size(), found);
+}
+
+// After collection another program moves t aside and renames a into its place; the plan was
+// written for the items as collected. The line for t must not reach a, which now holds t's name.
+TEST(faults, anitemthattookanothersnameisnotmoved) {
+    bench b;
+    b.files({"w/a", "w/t"});
+    b.collect();
+    ASSERT_EQ(rename(b.t.at("w/t").c_str(), b.t.at("t-aside").c_str()), 0);
+    b.plan({{"w", "?"}, {"a", "t"}, {"t", "b"}});
+    applyplan(b.s);
+    // a takes the free name t; the record of t finds another item there and fails.
+    EXPECT_EQ(b.codes(), (std::map<std::string, int>{{"w", 0}, {"t", -1}}));
+    EXPECT_EQ(b.s.showlist[1].renamed, 1);
+    EXPECT_EQ(picture(b.t.at("w")), (std::set<std::string>{"t=w/a"}));
+    EXPECT_EQ(readall(b.t.at("t-aside")), "w/t");
+    EXPECT_EQ(b.contents(), (std::multiset<std::string>{"w/a", "w/t"}));
+}
+
+// One folder collected twice, through a link and directly: after the link's lines moved its
+// files, a name of the direct copy leads to another file, which must not go to "deletefiles".
+TEST(faults, afoldercollectedtwicenevermovesthewrongfile) {
+    bench b;
+    b.files({"w/real/a", "w/real/b"});
+    b.t.link("real", "w/link");
+    collectitems(b.s, b.t.u("w/link") + u"\n" + b.t.u("w/real"));
+    renderplan(b.s);
+    std::vector<std::string> urls;
+    for (const fileinfo& f : b.s.showlist) urls.push_back(plat::namebytes(f.url).substr(b.t.at().size() + 1));
+    ASSERT_EQ(urls, (std::vector<std::string>{"w/link", "w/link/a", "w/link/b", "w/real", "w/real/a", "w/real/b"}));
+    b.h.seteditortext("?\nc\na\n?\n*\n?");
+    applyplan(b.s);
+    std::vector<int> codes;
+    for (const fileinfo& f : b.s.showlist) codes.push_back(f.renamed);
+    EXPECT_EQ(codes, (std::vector<int>{0, 1, 1, 0, -1, 0}));
+    EXPECT_EQ(picture(b.t.at("w/real")), (std::set<std::string>{"a=w/real/b", "c=w/real/a"}));
+    EXPECT_EQ(picture(b.t.at("prog")), (std::set<std::string>{"deletefiles/"}));
+}
+
+// A line that names the item's own place in another spelling changes nothing: it is ignored like
+// an unchanged line, and the items inside a folder so named are renamed as their lines say.
+TEST(faults, alinenamingtheitemsownplaceisignored) {
+    const struct {
+        const char* line;
+        int code;
+    } folderrows[] = {{"./d", 0}, {"d/", 0}, {"d//", 0}, {"./d/.", 0}, {".//d", 0}, {"d", 0}, {"./d2", 1}};
+    for (const auto& r : folderrows) {
+        SCOPED_TRACE(r.line);
+        bench b;
+        b.files({"w/d/x"});
+        b.collect();
+        b.plan({{"w", "?"}, {"d", r.line}, {"x", "y"}});
+        applyplan(b.s);
+        EXPECT_EQ(b.s.showlist[1].renamed, r.code);
+        EXPECT_EQ(b.s.showlist[2].renamed, r.code == 0 ? 1 : -1);
+        EXPECT_EQ(b.h.questions.at(0), r.code == 0 ? summary(1, 0, 0, 2) : summary(1, 1, 0, 1));
+        EXPECT_EQ(picture(b.t.at("w")), r.code == 0 ? (std::set<std::string>{"d/", "d/y=w/d/x"})
+                                                    : (std::set<std::string>{"d2/", "d2/x=w/d/x"}));
+    }
+    // A file named as a folder is not the file: the system refuses that name.
+    const struct {
+        const char* line;
+        int code;
+    } filerows[] = {{"./f", 0}, {".//f", 0}, {"f/", -1}, {"f/.", -1}};
+    for (const auto& r : filerows) {
+        SCOPED_TRACE(r.line);
+        bench b;
+        b.files({"w/f"});
+        b.collect();
+        b.plan({{"w", "?"}, {"f", r.line}});
+        applyplan(b.s);
+        EXPECT_EQ(b.s.showlist[1].renamed, r.code);
+        EXPECT_EQ(picture(b.t.at("w")), (std::set<std::string>{"f=w/f"}));
+    }
+}
+
+// On exFAT and FAT over FUSE, and NTFS through ntfs-3g (no no-replace rename; the first two have
+// no hard links either), a plan renames files and folders and moves both into "deletefiles" beside
+// the program, on the same volume.
+TEST(faults, aplanonfusefilesystems) {
+    for (const fusefs::type type : {fusefs::type::exfat, fusefs::type::fat, fusefs::type::ntfs}) {
+        bench b;
+        fusefs fs(b.t.at(), type);
+        if (fs.passedover()) continue;
+        SCOPED_TRACE(fs.name());
+        b.s.exepath = fs.u("prog/quillory");
+        b.t.folder("fs/prog");
+        b.files({"fs/w/a", "fs/w/b", "fs/w/d/x", "fs/w/e/y", "fs/w/taken"});
+        b.collect("fs/w");
+        b.plan({{"w", "?"}, {"a", "a2"}, {"b", "taken"}, {"d", "d2"}, {"x", "?"}, {"e", "*"}, {"y", "?"}, {"taken", "*"}});
+        applyplan(b.s);
+        if (type == fusefs::type::fat) {
+            // fusefat loses a folder's contents when it renames the folder: folders are refused.
+            EXPECT_EQ(b.codes(), (std::map<std::string, int>{{"w", 0}, {"a2", 1}, {"b", -1}, {"d", -1}, {"e", -1}, {"x", 0}, {"y", 0}}));
+            EXPECT_EQ(picture(fs.at()), (std::set<std::string>{"prog/", "prog/deletefiles/", "prog/deletefiles/taken=fs/w/taken",
+                                                               "w/", "w/a2=fs/w/a", "w/b=fs/w/b", "w/d/", "w/d/x=fs/w/d/x",
+                                                               "w/e/", "w/e/y=fs/w/e/y"}));
+            continue;
+        }
+        EXPECT_EQ(b.codes(), (std::map<std::string, int>{{"w", 0}, {"a2", 1}, {"b", -1}, {"d2", 1}, {"x", 0}, {"y", 0}}));
+        EXPECT_EQ(picture(fs.at()), (std::set<std::string>{"prog/", "prog/deletefiles/", "prog/deletefiles/e/",
+                                                           "prog/deletefiles/e/y=fs/w/e/y", "prog/deletefiles/taken=fs/w/taken",
+                                                           "w/", "w/a2=fs/w/a", "w/b=fs/w/b", "w/d2/", "w/d2/x=fs/w/d/x"}));
+    }
 }
