@@ -131,7 +131,22 @@ TEST(movepath, changeslettercaseonacaseinsensitivemount) {
             if (!dir.empty()) umount2(dir.c_str(), MNT_DETACH);
         }
     } loop{how == "vfat" ? t.at("m") : std::string()};
-    if (how.empty()) GTEST_SKIP() << "no case-insensitive mount here (tmpfs casefold refused, mkfs.vfat missing or loop mount refused)";
+    if (how.empty()) {
+        // NTFS through lowntfs-3g with ignore_case is the case-insensitive mount this kernel can
+        // give without casefold or vfat. Its listings show every name in lower case, so the names
+        // are read back from the volume itself.
+        fusefs fs(t.at(), fusefs::type::ntfsnocase);
+        if (!fs.ok())
+            GTEST_SKIP() << "no case-insensitive mount here (tmpfs casefold refused, vfat not mounted, " << fs.reason() << ")";
+        t.file("fs/Report.TXT", "R");
+        t.folder("fs/Folder");
+        EXPECT_TRUE(plat::movepath(fs.u("Report.TXT"), fs.u("report.txt")));
+        EXPECT_TRUE(plat::movepath(fs.u("Folder"), fs.u("FOLDER")));
+        EXPECT_FALSE(plat::movepath(fs.u("report.txt"), fs.u("FOLDER")));
+        EXPECT_EQ(picture(fs.at()), entries({"report.txt=R", "folder/"}));
+        EXPECT_EQ(fs.ntfsnames(), entries({"report.txt", "FOLDER"}));
+        return;
+    }
     t.file("m/Report.TXT", "R");
     t.folder("m/Folder");
     EXPECT_TRUE(plat::movepath(t.u("m/Report.TXT"), t.u("m/report.txt"))) << how;
