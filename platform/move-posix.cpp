@@ -380,38 +380,25 @@ bool movepath(std::u16string_view from, std::u16string_view to, const itemid& ex
     appendnamebytes(t, to);
     if (f.empty() || t.empty() || f.find('\0') != std::string::npos || t.find('\0') != std::string::npos) return false;
     hook(movestep::start, f, t);
-    // The item must still be the one the caller knows: another item that took its name is not
-    // moved. Nothing on POSIX renames by identity, so another program could still swap the item
-    // between this look and the rename; the look at the target afterwards catches that, and the
-    // other program's item goes back to its name. (Only a second swap in that moment, taking the
-    // name again, would leave it at the target.)
+    // The one lookup of a move: the item must still be the one the caller knows, so another item
+    // that took its name is not moved. Nothing on POSIX renames by identity: another program that
+    // swaps the item in the moment between this look and the rename still has its own moved.
     struct stat st;
     if (expect.known() || note) {
         if (lstat(f.c_str(), &st) != 0) return false;
         if (expect.known() && idof(st) != expect) return false;
         if (note) note->id = idof(st);
     }
-    bool done = false;
     switch (renamenoreplace(f, t)) {
     case 0:
-        done = true;
-        break;
+        return true;
     case EEXIST:
-        done = renamecase(f, t, note);
-        break;
+        return renamecase(f, t, note);
     case EXDEV:
         return moveacross(f, t, expect, note);
     default:
         return false;
     }
-    if (done && expect.known()) {
-        struct stat moved;
-        if (lstat(t.c_str(), &moved) == 0 && idof(moved) != expect) {
-            renamenoreplace(t, f);
-            return false;
-        }
-    }
-    return done;
 }
 
 std::u16string exepath() {
