@@ -2,17 +2,7 @@
 # scripts/fetch-scintilla.sh unpacked into the cache folder. The library is built once (by
 # cmake/scintilla/CMakeLists.txt) beside those sources and imported here, so a second build folder,
 # or a clean clone, reuses it.
-set(SCINTILLA_DIR "" CACHE PATH "Folder of the unpacked Scintilla 5.3.3 sources (scintilla/)")
-if(NOT SCINTILLA_DIR OR NOT EXISTS "${SCINTILLA_DIR}/include/Scintilla.h")
-    execute_process(
-        COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/scripts/fetch-scintilla.sh"
-        OUTPUT_VARIABLE fetched OUTPUT_STRIP_TRAILING_WHITESPACE
-        RESULT_VARIABLE fetchresult)
-    if(NOT fetchresult EQUAL 0 OR NOT EXISTS "${fetched}/include/Scintilla.h")
-        message(FATAL_ERROR "Scintilla sources are missing: run scripts/setup.sh first")
-    endif()
-    set(SCINTILLA_DIR "${fetched}" CACHE PATH "Folder of the unpacked Scintilla 5.3.3 sources (scintilla/)" FORCE)
-endif()
+include(cmake/scintilla-sources.cmake)
 
 get_filename_component(scintilla_cache "${SCINTILLA_DIR}" DIRECTORY)
 if(WIN32)
@@ -59,7 +49,3 @@ else()
             "${SCINTILLA_DIR}/include;${SCINTILLA_DIR}/src;${SCINTILLA_DIR}/qt/ScintillaEditBase"
         INTERFACE_LINK_LIBRARIES "Qt6::Widgets;Qt6::Core5Compat")
 endif()
-
-# The core needs only the message numbers of Scintilla's public C header.
-add_library(scintillaheaders INTERFACE)
-target_include_directories(scintillaheaders SYSTEM INTERFACE "${SCINTILLA_DIR}/include")

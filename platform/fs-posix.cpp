@@ -1,12 +1,10 @@
-// Lookups, folder listings and the user's locale on POSIX.
+// Lookups and folder listings on POSIX.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <clocale>
 #include <cstring>
-#include <cwctype>
 
 #include "platform.h"
 
@@ -26,21 +24,6 @@ bool osbytes(std::u16string_view path, std::string& out) {
 constexpr ino_t unknownino = 0xffffffffu;
 
 }  // namespace
-
-void startlocale() {
-    std::setlocale(LC_ALL, "");
-    std::setlocale(LC_NUMERIC, "C");
-}
-
-char16_t lowerunit(char16_t unit) {
-    if (unit < 0x80) return (unit >= u'A' && unit <= u'Z') ? char16_t(unit + 32) : unit;
-    // A surrogate is half of a character (or an escaped byte of a name): lowering it alone would
-    // turn it into something else.
-    if (unit >= 0xD800 && unit <= 0xDFFF) return unit;
-    const std::wint_t lowered = std::towlower(static_cast<std::wint_t>(unit));
-    if (lowered >= 0x10000 || (lowered >= 0xD800 && lowered <= 0xDFFF)) return unit;
-    return char16_t(lowered);
-}
 
 kind classify(std::u16string_view path, itemid* id) {
     if (id) *id = {};

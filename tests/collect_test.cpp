@@ -28,17 +28,6 @@ std::string tilde(const std::string& path, const std::string& root) {
     return out;
 }
 
-// The names of a folder in the order the file system yields them.
-std::vector<std::string> listing(const std::string& path) {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(path.c_str())) {
-        while (dirent* e = readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.emplace_back(e->d_name);
-        closedir(d);
-    }
-    return names;
-}
-
 class collect : public ::testing::Test {
 protected:
     void run(std::u16string_view pathlist, bool subfolders) {

@@ -2,10 +2,12 @@
 // go away with their guard.
 #pragma once
 
+#ifndef _WIN32
 #include <dirent.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,10 +19,47 @@
 
 #include "items.h"
 #include "platform.h"
+#include "tree.h"
 
 // Every entry below root, by its path relative to root: "rel/" for a folder, "rel=contents" for a
 // file, "rel->target" for a link, "rel=(special)" for anything else. A test compares the whole
 // picture, so a file that vanished, a copy left behind or an overwritten file all show.
+#ifdef _WIN32
+// On Windows the relative paths still use "/" (so one expectation serves both systems).
+inline void pictureinto(const std::string& root, const std::string& rel, std::set<std::string>& out) {
+    std::string native = rel;
+    for (char& c : native)
+        if (c == '/') c = '\\';
+    const std::string p = rel.empty() ? root : root + "\\" + native;
+    std::set<std::string> folders;
+    WIN32_FIND_DATAW data;
+    const HANDLE h = FindFirstFileW((widepath(p) + L"\\*").c_str(), &data);
+    if (h == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::wstring wide = data.cFileName;
+        if (wide == L"." || wide == L"..") continue;
+        const std::string name = plat::namebytes(std::u16string(wide.begin(), wide.end()));
+        const std::string r = rel.empty() ? name : rel + "/" + name;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            out.insert(r + "/");
+            folders.insert(r);
+            continue;
+        }
+        std::string contents;
+        const HANDLE f = CreateFileW(widepath(p + "\\" + name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                     OPEN_EXISTING, 0, nullptr);
+        if (f != INVALID_HANDLE_VALUE) {
+            char buffer[4096];
+            DWORD n = 0;
+            while (ReadFile(f, buffer, sizeof buffer, &n, nullptr) && n > 0) contents.append(buffer, n);
+            CloseHandle(f);
+        }
+        out.insert(r + "=" + contents);
+    } while (FindNextFileW(h, &data));
+    FindClose(h);
+    for (const std::string& r : folders) pictureinto(root, r, out);
+}
+#else
 inline void pictureinto(const std::string& root, const std::string& rel, std::set<std::string>& out) {
     const std::string p = rel.empty() ? root : root + "/" + rel;
     DIR* d = opendir(p.c_str());
@@ -50,6 +89,8 @@ inline void pictureinto(const std::string& root, const std::string& rel, std::se
     }
 }
 
+#endif
+
 inline std::set<std::string> picture(const std::string& root) {
     std::set<std::string> out;
     pictureinto(root, {}, out);
@@ -68,6 +109,7 @@ inline fileinfo itemof(std::u16string url, bool folder) {
     return f;
 }
 
+#ifndef _WIN32
 inline dev_t deviceof(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 ? st.st_dev : 0;
@@ -207,3 +249,4 @@ private:
     std::string dir, image, loop, why;
     bool mounted = false;
 };
+#endif

@@ -1,7 +1,9 @@
-// Moves, directory creation and path queries of the POSIX platform layer, on real folders.
+// Moves, directory creation and path queries of the platform layer, on real folders.
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -21,18 +23,22 @@ TEST(querypath, tellsnothingfolderorsize) {
     t.file("f.txt", "12345");
     t.file("empty");
     t.folder("d");
-    t.link("d", "todir");
-    t.link("f.txt", "tofile");
-    t.link("nowhere", "dangling");
     const struct {
         const char* rel;
         std::int64_t expected;
     } rows[] = {
-        {"f.txt", 5}, {"empty", 0}, {"d", -2}, {"todir", -2}, {"tofile", 5}, {"missing", -1}, {"d/missing", -1},
+        {"f.txt", 5}, {"empty", 0}, {"d", -2}, {"missing", -1}, {"d/missing", -1},
     };
     for (const auto& r : rows) EXPECT_EQ(plat::querypath(t.u(r.rel)), r.expected) << r.rel;
+#ifndef _WIN32
+    t.link("d", "todir");
+    t.link("f.txt", "tofile");
+    t.link("nowhere", "dangling");
+    EXPECT_EQ(plat::querypath(t.u("todir")), -2);
+    EXPECT_EQ(plat::querypath(t.u("tofile")), 5);
     // A dangling link still occupies its name.
     EXPECT_NE(plat::querypath(t.u("dangling")), -1);
+#endif
     // A NUL would cut the path short and name the folder above.
     EXPECT_EQ(plat::querypath(t.u("d") + std::u16string(1, u'\0') + u"x"), -1);
     EXPECT_EQ(plat::querypath(u""), -1);
@@ -52,8 +58,14 @@ TEST(makedir, createsthelastlevelonly) {
 TEST(exepath, isthetestprogram) {
     const std::u16string p = plat::exepath();
     ASSERT_FALSE(p.empty());
+#ifdef _WIN32
+    ASSERT_GT(p.size(), 3u);
+    EXPECT_EQ(p.substr(1, 2), u":\\");
+    EXPECT_EQ(plat::namepart(p), u"quillory_tests.exe");
+#else
     EXPECT_EQ(p.front(), u'/');
     EXPECT_EQ(plat::namepart(p), u"quillory_tests");
+#endif
     EXPECT_NE(plat::querypath(p), -1);
 }
 
@@ -62,12 +74,31 @@ TEST(movepath, renamesandmovesontheonefilesystem) {
     t.file("a", "A");
     t.file("d/x", "X");
     t.folder("e");
-    t.file("bad\xff", "B");
+    t.file("文件", "W");
     EXPECT_TRUE(plat::movepath(t.u("a"), t.u("b")));
     EXPECT_TRUE(plat::movepath(t.u("d"), t.u("e/d2")));
+    EXPECT_TRUE(plat::movepath(t.u("文件"), t.u("e/文档")));
+    EXPECT_EQ(picture(t.at()), entries({"b=A", "e/", "e/d2/", "e/d2/x=X", "e/文档=W"}));
+}
+
+TEST(movepath, reachesnamesthatarenottext) {
+#ifdef _WIN32
+    // A Windows name may hold a lone surrogate. Wine keeps names as UTF-8 on the Linux side,
+    // where a lone surrogate has no encoding.
+    if (onwine()) GTEST_SKIP() << "Wine cannot store a name holding a lone surrogate";
+    tree t;
+    const std::u16string bad = t.u() + u"\\bad" + char16_t(0xD800), also = t.u() + u"\\also" + char16_t(0xDFFF);
+    ASSERT_TRUE(CreateDirectoryW(std::wstring(bad.begin(), bad.end()).c_str(), nullptr));
+    EXPECT_TRUE(plat::movepath(bad, also));
+    EXPECT_EQ(plat::querypath(also), -2);
+    EXPECT_EQ(plat::querypath(bad), -1);
+#else
     // Names that are not valid UTF-8 are reached and given exactly.
+    tree t;
+    t.file("bad\xff", "B");
     EXPECT_TRUE(plat::movepath(t.u("bad\xff"), t.u("also\xfe")));
-    EXPECT_EQ(picture(t.at()), entries({"b=A", "e/", "e/d2/", "e/d2/x=X", "also\xfe=B"}));
+    EXPECT_EQ(picture(t.at()), entries({"also\xfe=B"}));
+#endif
 }
 
 TEST(movepath, neverreplacesandfailsleavingallasitwas) {
@@ -77,7 +108,9 @@ TEST(movepath, neverreplacesandfailsleavingallasitwas) {
     t.folder("empty");
     t.file("full/x", "X");
     t.folder("d");
+#ifndef _WIN32
     t.link("nowhere", "dangling");
+#endif
     const std::set<std::string> before = picture(t.at());
     const struct {
         const char* from;
@@ -87,7 +120,9 @@ TEST(movepath, neverreplacesandfailsleavingallasitwas) {
         {"a", "empty"},        // an empty folder, which a plain rename of a folder would replace
         {"d", "empty"},
         {"d", "full"},
+#ifndef _WIN32
         {"a", "dangling"},     // a link, even one that leads nowhere
+#endif
         {"d", "d/inside"},     // a folder into itself
         {"missing", "c"},      // a source that is not there
         {"a", "nofolder/a"},   // a target folder that is not there
@@ -106,15 +141,32 @@ TEST(movepath, neverreplacesandfailsleavingallasitwas) {
 TEST(movepath, refusesahardlinkofthesource) {
     tree t;
     t.file("a", "A");
+#ifdef _WIN32
+    ASSERT_TRUE(CreateHardLinkW(widepath(t.at("b")).c_str(), widepath(t.at("a")).c_str(), nullptr));
+#else
     ASSERT_EQ(link(t.at("a").c_str(), t.at("b").c_str()), 0);
+#endif
     EXPECT_FALSE(plat::movepath(t.u("a"), t.u("b")));
     EXPECT_EQ(picture(t.at()), entries({"a=A", "b=A"}));
 }
 
-// A case-insensitive mount, if this machine can make one: a change of letter case alone must go
-// through and take the new case.
-TEST(movepath, changeslettercaseonacaseinsensitivemount) {
+// A change of letter case alone must go through and take the new case: Windows file systems are
+// case-insensitive, and Wine reports such a rename done without doing it.
+TEST(movepath, changeslettercase) {
     tree t;
+#ifdef _WIN32
+    t.file("Report.TXT", "R");
+    t.folder("Folder/Inner");
+    t.file("other", "O");
+    EXPECT_TRUE(plat::movepath(t.u("Report.TXT"), t.u("report.txt")));
+    EXPECT_TRUE(plat::movepath(t.u("Folder"), t.u("FOLDER")));
+    EXPECT_FALSE(plat::movepath(t.u("report.txt"), t.u("FOLDER")));
+    EXPECT_FALSE(plat::movepath(t.u("other"), t.u("REPORT.txt")));
+    EXPECT_EQ(picture(t.at()), entries({"report.txt=R", "FOLDER/", "FOLDER/Inner/", "other=O"}));
+    // The name the file system reports has changed, not only what a case-insensitive lookup finds.
+    EXPECT_EQ(listing(t.at()), (std::vector<std::string>{"FOLDER", "other", "report.txt"}));
+#else
+    // On Linux only a case-insensitive mount shows it, if this machine can make one.
     t.folder("m");
     std::string how;
     mounted m = mounted::tmpfs(t.at("m"), "casefold");
@@ -154,8 +206,14 @@ TEST(movepath, changeslettercaseonacaseinsensitivemount) {
     EXPECT_FALSE(plat::movepath(t.u("m/report.txt"), t.u("m/FOLDER"))) << how;
     const std::set<std::string> after = picture(t.at("m"));
     EXPECT_EQ(after, entries({"report.txt=R", "FOLDER/"})) << how;
+#endif
 }
 
+#ifdef _WIN32
+TEST(movepath, acrossvolumes) {
+    GTEST_SKIP() << "a second volume is not at hand in the Windows tests (Wine maps one Linux tree to Z:)";
+}
+#else
 namespace {
 
 // A second file system inside the tree: a fresh tmpfs when we may mount, else /dev/shm when it is
@@ -246,3 +304,4 @@ TEST(movepath, afullfilesystemleavesthesourceandnocopy) {
     EXPECT_TRUE(plat::movepath(t.u("small"), t.u("other/small")));
     EXPECT_EQ(picture(t.at("other")), entries({"small=s"}));
 }
+#endif

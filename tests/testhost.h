@@ -1,5 +1,7 @@
-// A host for tests: scripted check boxes, edits and answers, recorded messages, and a real
-// Scintilla editor (offscreen) as the plan editor.
+// A host for tests: scripted check boxes, edits and answers, recorded messages, and the plan
+// editor: a real Scintilla editor (offscreen) where the Qt window is built, elsewhere a stand-in
+// that holds the bytes and the margin labels and answers the messages the core sends as Scintilla
+// does.
 #pragma once
 
 #include <cstdint>
@@ -9,10 +11,70 @@
 #include <string>
 #include <vector>
 
-#include <ScintillaEditBase.h>
 #include <Scintilla.h>
 
 #include "host.h"
+
+#ifdef QUILLORY_QT
+#include <ScintillaEditBase.h>
+#else
+#include "fakeeditor.h"
+
+class ScintillaEditBase {
+public:
+    std::intptr_t send(unsigned int message, std::uintptr_t wparam = 0, std::intptr_t lparam = 0) {
+        switch (message) {
+        case SCI_SETTEXT:
+            labels.clear();
+            styles.clear();
+            bytes.send(message, wparam, lparam);
+            textstyles.assign(bytes.bytes.size(), 0);
+            return 0;
+        case SCI_STARTSTYLING:
+            styleat = wparam;
+            return 0;
+        case SCI_SETSTYLING:
+            for (std::uintptr_t i = 0; i < wparam && styleat < textstyles.size(); ++i) textstyles[styleat++] = static_cast<char>(lparam);
+            return 0;
+        case SCI_GETSTYLEAT:
+            return wparam < textstyles.size() ? textstyles[wparam] : 0;
+        case SCI_SETMARGINSENSITIVEN:
+            sensitive[wparam] = lparam;
+            return 0;
+        case SCI_GETMARGINSENSITIVEN:
+            return sensitive[wparam];
+        case SCI_GETLINECOUNT: {
+            std::intptr_t lines = 1;
+            while (bytes.send(SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(lines), 0) >= 0) ++lines;
+            return lines;
+        }
+        case SCI_MARGINSETTEXT:
+            labels[wparam] = lparam ? reinterpret_cast<const char*>(lparam) : "";
+            return 0;
+        case SCI_MARGINGETTEXT: {
+            const std::string& text = labels[wparam];
+            if (lparam) std::memcpy(reinterpret_cast<char*>(lparam), text.data(), text.size());
+            return static_cast<std::intptr_t>(text.size());
+        }
+        case SCI_MARGINSETSTYLE:
+            styles[wparam] = static_cast<int>(lparam);
+            return 0;
+        case SCI_MARGINGETSTYLE:
+            return styles[wparam];
+        default:
+            return bytes.send(message, wparam, lparam);
+        }
+    }
+
+private:
+    fakeeditor bytes;
+    std::map<std::uintptr_t, std::string> labels;
+    std::map<std::uintptr_t, int> styles;
+    std::map<std::uintptr_t, std::intptr_t> sensitive;
+    std::string textstyles;
+    std::size_t styleat = 0;
+};
+#endif
 
 class testhost : public host {
 public:

@@ -1,0 +1,69 @@
+// The places the program keeps or starts from on Windows: the folder for deleted items, the
+// current folder.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <string>
+
+#include "platform.h"
+
+namespace plat {
+
+namespace {
+
+std::u16string environment(const wchar_t* name) {
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetEnvironmentVariableW(name, buffer.data(), DWORD(buffer.size()));
+        if (n == 0) return {};
+        if (n < buffer.size()) return std::u16string(buffer.begin(), buffer.begin() + n);
+        buffer.resize(n);
+    }
+}
+
+// The folder lies inside base (compared without regard to letter case, as Windows names are).
+bool inside(std::u16string_view folder, std::u16string base) {
+    while (!base.empty() && isseparator(base.back(), windowsrules)) base.pop_back();
+    if (base.empty() || folder.size() < base.size()) return false;
+    if (CompareStringOrdinal(reinterpret_cast<const wchar_t*>(folder.data()), int(base.size()),
+                             reinterpret_cast<const wchar_t*>(base.data()), int(base.size()), TRUE) != CSTR_EQUAL)
+        return false;
+    return folder.size() == base.size() || isseparator(folder[base.size()], windowsrules);
+}
+
+}  // namespace
+
+std::u16string deletefolder(std::u16string_view exepath) {
+    const std::u16string_view dir = dirpart(exepath, windowsrules);
+    // A program installed under the system's folders must not fill them with the user's deleted
+    // items; a portable copy keeps them beside itself.
+    bool system = dir.empty();
+    for (const wchar_t* name : {L"ProgramFiles", L"ProgramFiles(x86)", L"ProgramW6432", L"SystemRoot"})
+        if (inside(dir, environment(name))) system = true;
+    const std::u16string data = environment(L"LOCALAPPDATA");
+    std::u16string place;
+    if (system && !data.empty()) {
+        place = data;
+        if (!isseparator(place.back(), windowsrules)) place += u'\\';
+        place += u"quillory\\";
+    } else {
+        place = dir;
+    }
+    place += u"deletefiles";
+    return place;
+}
+
+std::u16string currentfolder() {
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetCurrentDirectoryW(DWORD(buffer.size()), buffer.data());
+        if (n == 0) return {};
+        if (n < buffer.size()) return std::u16string(buffer.begin(), buffer.begin() + n);
+        buffer.resize(n);
+    }
+}
+
+}  // namespace plat
