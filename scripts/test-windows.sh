@@ -1,0 +1,43 @@
+#!/bin/bash
+# Builds the Windows program's libraries and tests in build-windows/ (cross-compiled with mingw-w64)
+# and runs the tests under Wine, in a Wine prefix made for this run and removed afterwards.
+# Installs what is missing: the mingw-w64 compiler and Wine (about 1.1 GB).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$root/build-windows"
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+packages=(g++-mingw-w64-x86-64-posix wine wine64 cmake make pkg-config dpkg-dev)
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+    echo "test-windows: installing ${missing[*]}"
+    $sudo apt-get update -qq
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# Scintilla's sources (for its headers) come from the Linux set-up's fetch.
+if [ "$(id -u)" -ne 0 ]; then
+    scintilla="$(sudo -E bash "$root/scripts/fetch-scintilla.sh")"
+else
+    scintilla="$(bash "$root/scripts/fetch-scintilla.sh")"
+fi
+cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DSCINTILLA_DIR="$scintilla" \
+    > "$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
+cmake --build "$build" -j"$(nproc)"
+
+# One throw-away prefix per run; its wineserver is stopped and the prefix removed at the end.
+WINEPREFIX="$(mktemp -d "${TMPDIR:-/tmp}/quillory-wine.XXXXXX")"
+export WINEPREFIX
+cleanup() {
+    wineserver -k >/dev/null 2>&1 || true
+    rm -rf "$WINEPREFIX" "$WINEPREFIX.lock"
+}
+trap cleanup EXIT
+cd "$build"
+ctest --output-on-failure -j2 --timeout 600
