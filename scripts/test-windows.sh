@@ -39,5 +39,9 @@ cleanup() {
     rm -rf "$WINEPREFIX" "$WINEPREFIX.lock"
 }
 trap cleanup EXIT
+# Every test program runs with the display: the first Wine process of the prefix starts its desktop,
+# and a desktop started without a display leaves every later window uncreatable.
+DISPLAY="$(bash "$root/scripts/wine-window.sh" --display)"
+export DISPLAY
 cd "$build"
 ctest --output-on-failure -j2 --timeout 600
