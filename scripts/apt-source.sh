@@ -3,7 +3,7 @@
 # derived from the machine's own binary sources, leaving the system's apt configuration untouched.
 # Usage: scripts/apt-source.sh name=version dest-folder
 set -euo pipefail
-spec="$1"
+wanted="$1"
 dest="$2"
 work="$(mktemp -d "${TMPDIR:-/tmp}/quillory-apt.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
@@ -46,4 +46,4 @@ opts=(-o "Dir::Etc::sourcelist=$list" -o "Dir::Etc::sourceparts=-"
       -o "Dir::State::Lists=$work/lists" -o "Dir::Cache=$work/cache"
       -o "Dir::Cache::pkgcache=" -o "Dir::Cache::srcpkgcache=" -o "APT::Sandbox::User=root")
 apt-get "${opts[@]}" -qq update >&2
-(cd "$dest" && apt-get "${opts[@]}" -qq source --download-only "$spec" >&2)
+(cd "$dest" && apt-get "${opts[@]}" -qq source --download-only "$wanted" >&2)
