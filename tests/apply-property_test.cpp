@@ -2,6 +2,8 @@
 // nothing lost, nothing overwritten, and every outcome code agrees with where the items are.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <map>
 #include <random>
 
