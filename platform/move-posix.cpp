@@ -1,6 +1,7 @@
 // Moves that never replace, directory creation, path queries and the executable's path on POSIX.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -51,7 +52,26 @@ void hook(movestep step, const std::string& first, const std::string& second) {
     if (hasmovehook()) callmovehook(step, namefrombytes(first), namefrombytes(second));
 }
 
+// Whether the folder holding the path is on a FUSE file system. Such a file system's own program
+// receives the no-replace flag, and not every one honours it: exfat-fuse 1.4 on Debian 13 accepts
+// it and replaces the target all the same. Its answer is not trusted, so the ways that rely on
+// nothing but the kernel are taken there. A batch moves many items in one folder: the last
+// folder's answer is kept.
+bool onfuse(const std::string& path) {
+    constexpr long fusemagic = 0x65735546;
+    thread_local std::string lastfolder;
+    thread_local bool lastanswer = false;
+    const std::size_t k = path.rfind('/');
+    const std::size_t n = k == std::string::npos ? 0 : k + 1;
+    if (!lastfolder.empty() && lastfolder.size() == n && path.compare(0, n, lastfolder) == 0) return lastanswer;
+    lastfolder = n ? path.substr(0, n) : std::string();
+    struct statfs fs;
+    lastanswer = statfs(n ? lastfolder.c_str() : ".", &fs) == 0 && static_cast<long>(fs.f_type) == fusemagic;
+    return lastanswer;
+}
+
 int norename(const std::string& from, const std::string& to) {
+    if (onfuse(from)) return ENOSYS;
     return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
 }
 
@@ -91,11 +111,13 @@ int claimrename(const std::string& from, const std::string& to, bool folder) {
     }
     if (!ours()) return e;
     folder ? rmdir(to.c_str()) : unlink(to.c_str());
-    // Some file systems (FAT over FUSE) refuse to rename a folder onto an empty one. Where even
-    // our own empty placeholder could not be replaced, a plain rename can replace nothing: a folder
-    // never replaces a file or a folder with contents, and the one thing left, an empty folder, is
-    // what the file system just refused.
-    if (folder && (e == EPERM || e == EEXIST)) return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno == ENOTEMPTY ? EEXIST : errno;
+    // Some file systems (FAT over FUSE) refuse to rename a folder onto an empty one, and fusefat 0.3
+    // (Debian 13) refuses to rename a file onto any existing name. Where even our own empty
+    // placeholder could not be replaced, a plain rename can replace nothing: a folder never replaces
+    // a file or a folder with contents, and the one thing left, an empty folder, is what the file
+    // system just refused; a file system that answers "exists" for our own empty file gives the
+    // same answer for anything another program puts there meanwhile.
+    if ((folder && e == EPERM) || e == EEXIST) return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno == ENOTEMPTY ? EEXIST : errno;
     return e;
 }
 

@@ -15,7 +15,7 @@ if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 packages=(cmake make g++ pkg-config dpkg-dev
           qt6-base-dev qt6-5compat-dev libpcre2-dev libgtest-dev libgmock-dev
           fonts-noto-cjk xvfb xauth imagemagick clang libclang-rt-dev
-          desktop-file-utils appstream python3
+          desktop-file-utils appstream python3 file
           fuse3 ntfs-3g exfat-fuse exfatprogs fusefat dosfstools attr acl)
 # The last line: the file systems and tools the tests of moves mount and read (NTFS, exFAT, FAT
 # through FUSE; extended attributes and ACLs). The install checks validate with the second.
