@@ -341,6 +341,7 @@ struct options {
     bool scale = false;
     std::string csv;
     std::string only;  // comma-separated rows to run; empty: all
+    std::string include, exclude;  // the filter's patterns, when not the usual pair
     bool want(const char* row) const {
         return only.empty() || ("," + only + ",").find(std::string(",") + row + ",") != std::string::npos;
     }
@@ -710,6 +711,8 @@ int main(int argc, char** argv) {
         else if (a == "--scale") o.scale = true;
         else if (a == "--csv") o.csv = next();
         else if (a == "--only") o.only = next();
+        else if (a == "--include") o.include = next();
+        else if (a == "--exclude") o.exclude = next();
         else if (a == "--memory") {
             // Collect, render and filter the tree, then tell the peak resident memory in bytes.
             benchhost h;
@@ -723,12 +726,15 @@ int main(int argc, char** argv) {
         else {
             std::cout << "usage: quillory_bench [--scratch DIR] [--runs N] [--items N] [--renames N] [--scale [--csv FILE]]\n"
                          "       [--only collect,sort,render,filter,progress,memory,mark,replace,apply,shapes]\n"
+                         "       [--include PATTERN] [--exclude PATTERN]   (the filter rows' patterns)\n"
                          "       quillory_bench --memory DIR   (peak memory of collecting, rendering, filtering DIR)\n";
             return a == "--help" ? 0 : 2;
         }
     }
     mkdir(o.scratch.c_str(), 0755);
     benchhost h;
+    if (!o.include.empty()) h.include = plat::fromutf8(o.include);
+    if (!o.exclude.empty()) h.exclude = plat::fromutf8(o.exclude);
     if (o.scale)
         scaling(h, o);
     else

@@ -190,7 +190,7 @@ void applyplan(session& s) {
     meter m(s, stage::apply, s.showlist.size());
     bool stopped = false;
     for (std::size_t i = 0; i < s.showlist.size(); ++i) {
-        fileinfo& f = s.showlist[i];
+        fileinfo& f = s.showlist.edit(i);
         // After a stop the items not reached are left alone, as a line naming the item itself
         // would leave them; the item in hand has finished.
         stopped = stopped || m.stop(i);

@@ -1,7 +1,9 @@
 // Filtering: showlist rebuilt from filelist by the include and exclude patterns, then rendered.
 #include "filter.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "meter.h"
 #include "pattern.h"
@@ -22,8 +24,9 @@ bool filteritems(session& s) {
         // as they are. An exclude pattern that cannot match (empty, too short, broken) removes nothing.
         const pattern include(includetext);
         const pattern exclude(excludetext);
-        // The new list is built beside the old one, which stays whole until every item is tested.
-        itemlist shown;
+        // The new list is built beside the old one, which stays whole until every item is tested;
+        // it holds the positions of the records that pass, and shares the records themselves.
+        std::vector<std::uint32_t> shown;
         meter m(s, stage::filter, s.filelist.size());
         for (std::size_t i = 0; i < s.filelist.size(); ++i) {
             if (m.stop(i)) return false;
@@ -31,9 +34,9 @@ bool filteritems(session& s) {
             const std::u16string_view subject = fullpath ? f.url : f.filename;
             if (includeon && !include.matches(subject)) continue;
             if (exclude.matches(subject)) continue;
-            shown.append(f);
+            shown.push_back(static_cast<std::uint32_t>(i));
         }
-        s.showlist = std::move(shown);
+        s.showlist = itemlist::picked(s.filelist, std::move(shown));
     }
     return true;
 }

@@ -44,20 +44,84 @@ std::u16string itemtext::joined(std::u16string_view a, std::u16string_view b) {
     return text;
 }
 
-void itemlist::remove(std::size_t i) { items.erase(items.begin() + static_cast<std::ptrdiff_t>(i)); }
+void itemlist::own() {
+    if (!store) {
+        store = std::make_shared<std::vector<fileinfo>>();
+        picking = false;
+        picks = {};
+        return;
+    }
+    if (!picking && store.use_count() == 1) return;
+    auto mine = std::make_shared<std::vector<fileinfo>>();
+    if (picking) {
+        mine->reserve(picks.size());
+        for (const std::uint32_t at : picks) mine->push_back((*store)[at]);
+    } else {
+        *mine = *store;
+    }
+    store = std::move(mine);
+    picks = {};
+    picking = false;
+}
+
+void itemlist::clear() {
+    store.reset();
+    picks = {};
+    picking = false;
+}
+
+void itemlist::append(fileinfo record) {
+    own();
+    store->push_back(std::move(record));
+}
+
+const fileinfo& itemlist::at(std::size_t i) const {
+    if (i >= size()) throw std::out_of_range("itemlist");
+    return (*this)[i];
+}
+
+fileinfo& itemlist::edit(std::size_t i) {
+    own();
+    return store->at(i);
+}
+
+void itemlist::reserve(std::size_t n) {
+    own();
+    store->reserve(n);
+}
+
+void itemlist::remove(std::size_t i) {
+    own();
+    store->erase(store->begin() + static_cast<std::ptrdiff_t>(i));
+}
 
 void itemlist::keepif(const std::function<bool(const fileinfo&)>& keep) {
-    items.erase(std::remove_if(items.begin(), items.end(), [&](const fileinfo& f) { return !keep(f); }), items.end());
+    own();
+    store->erase(std::remove_if(store->begin(), store->end(), [&](const fileinfo& f) { return !keep(f); }), store->end());
 }
 
 void itemlist::copyfrom(const itemlist& other) {
     if (this == &other) return;
-    items = other.items;
+    *this = other;
+}
+
+itemlist itemlist::picked(const itemlist& from, std::vector<std::uint32_t> positions) {
+    itemlist list;
+    if (positions.empty()) return list;
+    // A selection of a selection picks from the records underneath.
+    if (from.picking)
+        for (std::uint32_t& at : positions) at = from.picks[at];
+    list.store = from.store;
+    list.picks = std::move(positions);
+    list.picking = true;
+    return list;
 }
 
 void itemlist::sortbyurl() {
+    if (size() < 2) return;
+    own();
+    std::vector<fileinfo>& items = *store;
     const std::size_t n = items.size();
-    if (n < 2) return;
     // Each url is lowered once, not once per comparison: a million items would otherwise lower
     // some forty million strings. The lowered units go into one buffer, high byte first, so that
     // a byte comparison orders them as code units do and runs at memcmp's pace.

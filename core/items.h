@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -115,32 +117,78 @@ struct fileinfo {
                                // reaches another item that took its name meanwhile
 };
 
-// An ordered list of records. Records are held by value, so a copy is independent of its origin
-// (their texts are shared, but never changed in place).
+// An ordered list of records. Records are held by value, so a copy is independent of its origin:
+// lists share their records until one of them changes, and a list may be a selection of another
+// list's records (filtering a million items then costs a position each, not a record each). The
+// records are read through the const accessors; edit() gives a record to change, after the list
+// has taken records of its own.
 class itemlist {
 public:
-    void clear() { items.clear(); }
-    void append(fileinfo record) { items.push_back(std::move(record)); }
-    std::size_t size() const { return items.size(); }
-    bool empty() const { return items.empty(); }
-    fileinfo& at(std::size_t i) { return items.at(i); }
-    const fileinfo& at(std::size_t i) const { return items.at(i); }
-    fileinfo& operator[](std::size_t i) { return items[i]; }
-    const fileinfo& operator[](std::size_t i) const { return items[i]; }
+    class const_iterator;
+
+    void clear();
+    void append(fileinfo record);
+    std::size_t size() const { return picking ? picks.size() : (store ? store->size() : 0); }
+    bool empty() const { return size() == 0; }
+    const fileinfo& at(std::size_t i) const;
+    const fileinfo& operator[](std::size_t i) const { return (*store)[picking ? picks[i] : i]; }
+    // The record to change; the reference holds until the list next changes.
+    fileinfo& edit(std::size_t i);
     void remove(std::size_t i);
     // Removes every record for which keep is false, in one pass, keeping the order of the others.
     void keepif(const std::function<bool(const fileinfo&)>& keep);
     void copyfrom(const itemlist& other);
+    // The records of from at the given positions, in that order, sharing from's records.
+    static itemlist picked(const itemlist& from, std::vector<std::uint32_t> positions);
     // Ascending by url, compared unit by unit after lowering each unit as the user's locale does;
     // stable, so urls that compare equal keep their order.
     void sortbyurl();
-    void reserve(std::size_t n) { items.reserve(n); }
+    void reserve(std::size_t n);
 
-    std::vector<fileinfo>::iterator begin() { return items.begin(); }
-    std::vector<fileinfo>::iterator end() { return items.end(); }
-    std::vector<fileinfo>::const_iterator begin() const { return items.begin(); }
-    std::vector<fileinfo>::const_iterator end() const { return items.end(); }
+    const_iterator begin() const;
+    const_iterator end() const;
 
 private:
-    std::vector<fileinfo> items;
+    // Makes the records this list's own, unshared and unpicked, before any change.
+    void own();
+
+    std::shared_ptr<std::vector<fileinfo>> store;
+    std::vector<std::uint32_t> picks;  // positions in store, when picking
+    bool picking = false;
 };
+
+class itemlist::const_iterator {
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = fileinfo;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const fileinfo*;
+    using reference = const fileinfo&;
+
+    const_iterator() = default;
+    const_iterator(const itemlist* list, std::size_t at) : list(list), at(at) {}
+    reference operator*() const { return (*list)[at]; }
+    pointer operator->() const { return &(*list)[at]; }
+    reference operator[](difference_type n) const { return (*list)[at + static_cast<std::size_t>(n)]; }
+    const_iterator& operator++() { ++at; return *this; }
+    const_iterator operator++(int) { const_iterator was = *this; ++at; return was; }
+    const_iterator& operator--() { --at; return *this; }
+    const_iterator operator--(int) { const_iterator was = *this; --at; return was; }
+    const_iterator& operator+=(difference_type n) { at += static_cast<std::size_t>(n); return *this; }
+    const_iterator& operator-=(difference_type n) { at -= static_cast<std::size_t>(n); return *this; }
+    friend const_iterator operator+(const_iterator i, difference_type n) { return i += n; }
+    friend const_iterator operator+(difference_type n, const_iterator i) { return i += n; }
+    friend const_iterator operator-(const_iterator i, difference_type n) { return i -= n; }
+    friend difference_type operator-(const const_iterator& a, const const_iterator& b) {
+        return static_cast<difference_type>(a.at) - static_cast<difference_type>(b.at);
+    }
+    friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.at == b.at; }
+    friend auto operator<=>(const const_iterator& a, const const_iterator& b) { return a.at <=> b.at; }
+
+private:
+    const itemlist* list = nullptr;
+    std::size_t at = 0;
+};
+
+inline itemlist::const_iterator itemlist::begin() const { return {this, 0}; }
+inline itemlist::const_iterator itemlist::end() const { return {this, size()}; }

@@ -46,12 +46,14 @@ std::u16string plantextof(const itemlist& list, bool fullpath, bool* splitlines)
 }
 
 void followurls(itemlist& list) {
-    for (fileinfo& f : list) {
-        const std::u16string_view url = f.url;
-        const std::size_t length = plat::dirpart(url).size();
-        // A record that was never renamed already has its folder as the start of its url.
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const fileinfo& f = list[i];
+        const std::size_t length = plat::dirpart(f.url).size();
+        // A record that was never renamed already has its folder as the start of its url: it is
+        // left as it is, so a list that shares its records keeps sharing them.
         if (f.path.size() == length && (length == 0 || f.path.data() == f.url.data())) continue;
-        f.path = f.url.slice(0, length);
+        fileinfo& changed = list.edit(i);
+        changed.path = changed.url.slice(0, length);
     }
 }
 

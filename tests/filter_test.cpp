@@ -99,8 +99,8 @@ TEST_F(filter, rendersthenewlistanddiscardshandedits) {
     EXPECT_EQ(h.editortext(), "\nabc\nnotes.md\nx.txt\ny.TXT\ndef\nabcd.log\nold.txt\n中文.txt");
     EXPECT_TRUE(h.notices.empty());
     // The copies are independent of the records they were made from.
-    s.showlist[3].renamed = 1;
-    s.showlist[3].newurl = u"/abc/z.txt";
+    s.showlist.edit(3).renamed = 1;
+    s.showlist.edit(3).newurl = u"/abc/z.txt";
     EXPECT_EQ(s.filelist[3].renamed, 0);
     EXPECT_EQ(s.filelist[3].newurl, u"");
 }

@@ -160,8 +160,8 @@ TEST(items, copiesareindependent) {
     itemlist showlist = listof({u"/old"});
     showlist.copyfrom(filelist);
     ASSERT_EQ(showlist.size(), 2u);
-    showlist[0].url = u"/renamed";
-    showlist[1].renamed = 1;
+    showlist.edit(0).url = u"/renamed";
+    showlist.edit(1).renamed = 1;
     EXPECT_EQ(filelist[0].url, u"/a");
     EXPECT_EQ(filelist[1].renamed, 0);
     filelist.clear();
@@ -171,6 +171,35 @@ TEST(items, copiesareindependent) {
     EXPECT_EQ(showlist.size(), 2u);
     showlist.copyfrom(itemlist());
     EXPECT_TRUE(showlist.empty());
+}
+
+// A selection shares the records it picked until either side changes; a change on one side is
+// never seen on the other, whichever side changes first and however the lists were made.
+TEST(items, selectionsareindependent) {
+    itemlist filelist = listof({u"/a", u"/b", u"/c", u"/d"});
+    itemlist picked = itemlist::picked(filelist, {3, 1});
+    EXPECT_EQ(shown(picked), (std::vector<std::string>{"/d#3", "/b#1"}));
+    EXPECT_EQ(picked.at(1).url, u"/b");
+    EXPECT_THROW(picked.at(2), std::out_of_range);
+
+    itemlist again = itemlist::picked(picked, {1});  // a selection of a selection
+    filelist.edit(1).url = u"/b2";                   // the origin changes first
+    EXPECT_EQ(shown(picked), (std::vector<std::string>{"/d#3", "/b#1"}));
+    EXPECT_EQ(shown(again), (std::vector<std::string>{"/b#1"}));
+    picked.edit(0).renamed = 1;                      // then a selection
+    again.append(record(u"/e", 9));
+    EXPECT_EQ(shown(filelist), (std::vector<std::string>{"/a#0", "/b2#1", "/c#2", "/d#3"}));
+    EXPECT_EQ(filelist[3].renamed, 0);
+    EXPECT_EQ(picked[0].renamed, 1);
+    EXPECT_EQ(shown(picked), (std::vector<std::string>{"/d#3", "/b#1"}));
+    EXPECT_EQ(shown(again), (std::vector<std::string>{"/b#1", "/e#9"}));
+
+    itemlist sorted = itemlist::picked(filelist, {2, 0});
+    sorted.sortbyurl();
+    sorted.keepif([](const fileinfo& f) { return f.url != u"/c"; });
+    EXPECT_EQ(shown(sorted), (std::vector<std::string>{"/a#0"}));
+    EXPECT_EQ(filelist.size(), 4u);
+    EXPECT_TRUE(itemlist::picked(filelist, {}).empty());
 }
 
 // Record texts share buffers, but read, compare and change as independent strings do.
