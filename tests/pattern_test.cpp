@@ -98,6 +98,25 @@ TEST(pattern, ruletable) {
     }
 }
 
+// Subjects are scanned for surrogates several units at a time: a lone one is found, and a pair
+// is kept, wherever it stands in a subject longer than one step of the scan.
+TEST(pattern, surrogatesfoundateveryplace) {
+    const pattern replaced(u"\\x{FFFD}");
+    const pattern paired(u"\\x{1F600}");
+    for (std::size_t at = 0; at <= 11; ++at) {
+        std::u16string lone(11, u'a');
+        lone.insert(at, 1, u'\xDC80');
+        EXPECT_TRUE(replaced.matches(lone)) << at;
+        EXPECT_FALSE(paired.matches(lone)) << at;
+        std::u16string pair(11, u'a');
+        pair.insert(at, u"\xD83D\xDE00");
+        EXPECT_FALSE(replaced.matches(pair)) << at;
+        EXPECT_TRUE(paired.matches(pair)) << at;
+        std::u16string high = pair.substr(0, at + 1) + u"b" + pair.substr(at + 2);  // the pair broken
+        EXPECT_TRUE(replaced.matches(high)) << at;
+    }
+}
+
 TEST(pattern, usableonlyafterthegateandthecompiler) {
     EXPECT_FALSE(pattern(u"").usable());
     EXPECT_FALSE(pattern(u"a").usable());
