@@ -267,21 +267,29 @@ double barefilter(const std::vector<std::u16string_view>& names, const std::u16s
 }
 
 #ifdef QUILLORY_BENCH_PCRE8
-// The filter as it was done with PCRE 8: UTF-8 names, the interpreter. Shown for comparison only.
-double pcre8filter(const std::vector<std::string>& names, const std::u16string& include, const std::u16string& exclude,
-                   std::size_t* passed) {
+// The filter as it was done with PCRE 8, the interpreter over UTF-8, with the old limits. The old
+// filter converted each name once for both tests (converted says so); also timed over names
+// converted beforehand, the searches alone. Shown for comparison only.
+double pcre8filter(const std::vector<std::u16string_view>& names, const std::vector<std::string>& utf8names,
+                   bool converted, const std::u16string& include, const std::u16string& exclude, std::size_t* passed) {
     const char* error = nullptr;
     int offset = 0;
     pcre* in = pcre_compile(plat::toutf8(include).c_str(), PCRE_UTF8 | PCRE_NO_UTF8_CHECK, &error, &offset, nullptr);
     pcre* out = pcre_compile(plat::toutf8(exclude).c_str(), PCRE_UTF8 | PCRE_NO_UTF8_CHECK, &error, &offset, nullptr);
     check(in && out, "pcre_compile");
+    pcre_extra extra{};
+    extra.flags = PCRE_EXTRA_MATCH_LIMIT | PCRE_EXTRA_MATCH_LIMIT_RECURSION;
+    extra.match_limit = 10000000;
+    extra.match_limit_recursion = 5000;
     int vector[30];
     const double t = now();
     std::size_t n = 0;
-    for (const std::string& name : names) {
-        const int size = static_cast<int>(name.size());
-        if (pcre_exec(in, nullptr, name.data(), size, 0, PCRE_NO_UTF8_CHECK, vector, 30) <= 0) continue;
-        if (pcre_exec(out, nullptr, name.data(), size, 0, PCRE_NO_UTF8_CHECK, vector, 30) > 0) continue;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string name = converted ? plat::toutf8(names[i]) : std::string();
+        const std::string& subject = converted ? name : utf8names[i];
+        const int size = static_cast<int>(subject.size());
+        if (pcre_exec(in, &extra, subject.data(), size, 0, PCRE_NO_UTF8_CHECK, vector, 30) <= 0) continue;
+        if (pcre_exec(out, &extra, subject.data(), size, 0, PCRE_NO_UTF8_CHECK, vector, 30) > 0) continue;
         ++n;
     }
     const double elapsed = now() - t;
@@ -492,13 +500,17 @@ void mainrows(benchhost& h, const options& o) {
         std::vector<std::string> utf8names;
         utf8names.reserve(names.size());
         for (const std::u16string_view name : names) utf8names.push_back(plat::toutf8(name));
-        std::vector<double> old;
+        std::vector<double> old, searches;
         for (int r = 0; r < o.runs; ++r) {
-            old.push_back(pcre8filter(utf8names, h.include, h.exclude, &passed));
+            old.push_back(pcre8filter(names, utf8names, true, h.include, h.exclude, &passed));
+            check(passed == s.showlist.size(), "PCRE 8 filter results differ");
+            searches.push_back(pcre8filter(names, utf8names, false, h.include, h.exclude, &passed));
             check(passed == s.showlist.size(), "PCRE 8 filter results differ");
         }
-        report({"applyfilter: the filtering (as above)", "pcre_exec loop on UTF-8 names (PCRE 8)", median(ours),
-                median(old), 0.5});
+        report({"applyfilter: the filtering (as above)", "the old filter: each name to UTF-8, pcre_exec (PCRE 8)",
+                median(ours), median(old), 0.5});
+        report({"applyfilter: the filtering (as above)", "pcre_exec alone, names converted before (PCRE 8)",
+                median(ours), median(searches), 0});
 #endif
     }
 
