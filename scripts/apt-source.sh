@@ -41,6 +41,15 @@ if ! [ -s "$list" ]; then
     echo "apt-source: no apt sources found to derive a source list from" >&2
     exit 1
 fi
+# The pinned versions are those of Debian 12 (bookworm); a later release lists only newer ones. So a
+# bookworm line is added beside the machine's own, on the machine's main archive mirror with its key
+# (the caller's checksum decides what is accepted).
+if ! grep -qE '^deb-src .* bookworm( |$)' "$list"; then
+    main="$(awk '{ for (i = 2; i <= NF; i++) if ($i ~ /^[a-z+]+:\/\//) {
+                       if ($i ~ /\/debian\/?$/ && $(i + 1) !~ /-/) { $(i + 1) = "bookworm"; print; exit }
+                       next } }' "$list")"
+    echo "${main:-deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main}" >> "$list"
+fi
 
 opts=(-o "Dir::Etc::sourcelist=$list" -o "Dir::Etc::sourceparts=-"
       -o "Dir::State::Lists=$work/lists" -o "Dir::Cache=$work/cache"
