@@ -70,7 +70,7 @@ void itemlist::clear() {
     picking = false;
 }
 
-void itemlist::append(fileinfo record) {
+void itemlist::appendshared(fileinfo record) {
     own();
     store->push_back(std::move(record));
 }

@@ -127,7 +127,15 @@ public:
     class const_iterator;
 
     void clear();
-    void append(fileinfo record);
+    void append(fileinfo record) {
+        // A list being filled (a collection of a million) is its records' only holder: no more
+        // than a count is looked at on the way.
+        if (store && !picking && store.use_count() == 1) {
+            store->push_back(std::move(record));
+        } else {
+            appendshared(std::move(record));
+        }
+    }
     std::size_t size() const { return picking ? picks.size() : (store ? store->size() : 0); }
     bool empty() const { return size() == 0; }
     const fileinfo& at(std::size_t i) const;
@@ -151,6 +159,7 @@ public:
 private:
     // Makes the records this list's own, unshared and unpicked, before any change.
     void own();
+    void appendshared(fileinfo record);
 
     std::shared_ptr<std::vector<fileinfo>> store;
     std::vector<std::uint32_t> picks;  // positions in store, when picking
