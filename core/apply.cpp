@@ -132,6 +132,28 @@ bool samplace(std::u16string_view target, const fileinfo& f, const plat::pathrul
     return collapsed(target, f.type == 0, rules) == collapsed(f.url, f.type == 0, rules);
 }
 
+// A Windows name may hold a lone surrogate that stands for no byte; the plan shows U+FFFD in its
+// place, the one character the editor can hold for it, and the user cannot type it back. A line
+// that shows the item's own place so, unit for unit, names the item itself: taken at its word it
+// would rename the item to another name, or fail against an item whose name really holds U+FFFD.
+bool shownlossily(std::u16string_view target, std::u16string_view url) {
+    if (target.size() != url.size()) return false;
+    const auto high = [](char16_t u) { return u >= 0xD800 && u <= 0xDBFF; };
+    const auto low = [](char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; };
+    bool lossy = false;
+    for (std::size_t i = 0; i < url.size(); ++i) {
+        if (target[i] == url[i]) continue;
+        const char16_t u = url[i];
+        const bool paired = (high(u) && i + 1 < url.size() && low(url[i + 1])) || (low(u) && i > 0 && high(url[i - 1]));
+        // U+DC80..U+DCFF stand for the bytes of names that are not UTF-8, and reach the editor as
+        // those bytes exactly.
+        const bool lone = (high(u) || low(u)) && !paired && !(u >= 0xDC80 && u <= 0xDCFF);
+        if (!lone || target[i] != u'\ufffd') return false;
+        lossy = true;
+    }
+    return lossy;
+}
+
 void appendnumber(std::u16string& text, std::int32_t n) {
     for (const char c : std::to_string(n)) text.push_back(static_cast<char16_t>(c));
 }
@@ -246,7 +268,7 @@ void applyplan(session& s) {
             target.reserve(folder.size() + line.size());
             target.append(folder).append(line);
         }
-        if (target == f.url || samplace(target, f, rules)) {
+        if (target == f.url || samplace(target, f, rules) || shownlossily(target, f.url)) {
             f.newurl = target;
             f.renamed = 0;
             ++c.ignored;

@@ -13,11 +13,12 @@ namespace plat {
 namespace {
 
 // The path as the bytes the OS expects. A path holding a NUL cannot name anything: the OS would
-// read only the part before it and so look up some other path.
+// read only the part before it and so look up some other path; nor can one that the bytes would
+// spell as another name.
 bool osbytes(std::u16string_view path, std::string& out) {
     out.clear();
     appendnamebytes(out, path);
-    return out.find('\0') == std::string::npos;
+    return out.find('\0') == std::string::npos && exactbytes(path);
 }
 
 // What a FUSE file system's listing gives as the inode number when it keeps none of its own.

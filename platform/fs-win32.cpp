@@ -131,6 +131,9 @@ bool readfolder(std::u16string_view path, std::vector<direntry>& entries, folder
     // The whole listing is read now and closed at once, so a walk holds one listing open at a
     // time however wide the tree is; the entries' buffers are written over, as the walk lists
     // folder after folder into the same vector.
+    std::wstring folder = p;
+    if (folder.back() != L'\\' && folder.back() != L'/') folder.push_back(L'\\');
+    std::wstring entrypath;
     std::size_t count = 0;
     do {
         const wchar_t* name = data.cFileName;
@@ -139,6 +142,11 @@ bool readfolder(std::u16string_view path, std::vector<direntry>& entries, folder
         direntry& d = entries[count++];
         d.folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         d.name.assign(reinterpret_cast<const char16_t*>(name));
+        // The listing tells no file index, so each entry is looked up for it: a record must know
+        // its item, or a plan could move an item that took its name since. (A reused entry must
+        // never keep the identity of the item that stood at its place in an earlier listing.)
+        entrypath.assign(folder).append(name);
+        if (!win::fileid(entrypath, d.id, true)) d.id = {};
     } while (FindNextFileW(h, &data));
     FindClose(h);
     entries.resize(count);

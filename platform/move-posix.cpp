@@ -22,10 +22,11 @@ namespace plat {
 namespace {
 
 // A path as the bytes the system takes. A NUL inside would cut the path short and name another
-// item, so such a path names nothing.
+// item, and a lone surrogate that stands for no byte would be spelt as another name: such a path
+// names nothing.
 bool tobytes(std::u16string_view path, std::string& out) {
     out = namebytes(path);
-    return out.find('\0') == std::string::npos;
+    return out.find('\0') == std::string::npos && exactbytes(path);
 }
 
 std::string folderof(const std::string& path) {
@@ -401,6 +402,7 @@ bool movepath(std::u16string_view from, std::u16string_view to, const itemid& ex
     appendnamebytes(f, from);
     appendnamebytes(t, to);
     if (f.empty() || t.empty() || f.find('\0') != std::string::npos || t.find('\0') != std::string::npos) return false;
+    if (!exactbytes(from) || !exactbytes(to)) return false;
     hook(movestep::start, f, t);
     // The one lookup of a move: the item must still be the one the caller knows, so another item
     // that took its name is not moved. Nothing on POSIX renames by identity: another program that

@@ -24,6 +24,10 @@ std::u16string fromutf8(std::string_view bytes);
 // bytes -> text -> bytes is exact for any bytes. Valid text converts exactly as toutf8/fromutf8.
 std::string namebytes(std::u16string_view text);
 std::u16string namefrombytes(std::string_view bytes);
+// Whether namebytes spells the text exactly: false when it holds a lone surrogate outside
+// U+DC80..U+DCFF (a Windows name may), which namebytes turns into U+FFFD, the spelling of another
+// name. Such a path names nothing on POSIX.
+bool exactbytes(std::u16string_view text);
 // namebytes appended to an existing buffer, for loops that convert many short texts.
 void appendnamebytes(std::string& out, std::u16string_view text);
 // toutf8 appended to an existing buffer, likewise.

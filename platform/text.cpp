@@ -203,4 +203,18 @@ void appendnamebytes(std::string& out, std::u16string_view text) { encode(out, t
 void appendutf8(std::string& out, std::u16string_view text) { encode(out, text, false); }
 std::u16string namefrombytes(std::string_view bytes) { return decode(bytes, true); }
 
+bool exactbytes(std::u16string_view text) {
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const char16_t u = text[i];
+        if (u < 0xD800 || u > 0xDFFF) continue;
+        if (ishigh(u) && i + 1 < n && islow(text[i + 1])) {
+            ++i;
+            continue;
+        }
+        if (u < 0xDC80 || u > 0xDCFF) return false;
+    }
+    return true;
+}
+
 }  // namespace plat

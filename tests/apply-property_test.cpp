@@ -2,13 +2,12 @@
 // nothing lost, nothing overwritten, and every outcome code agrees with where the items are.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-
 #include <map>
 #include <random>
 
 #include "apply.h"
 #include "disk.h"
+#include "fixture.h"
 #include "plan.h"
 #include "testhost.h"
 #include "tree.h"
@@ -175,7 +174,7 @@ TEST(applyproperty, randomplansagreewiththedisk) {
         int fresh = 0;
         std::string plan;
         for (const fileinfo& f : s.showlist) {
-            const std::string rel = plat::namebytes(f.url).substr(t.at().size() + 1);
+            const std::string rel = slashed(plat::namebytes(f.url).substr(t.at().size() + 1));
             items.push_back(rel);
             ids.push_back(m.nodes.count(rel) ? m.nodes[rel].id : -9);
             lines.push_back(r.lineof(rel, m, fresh));
@@ -253,9 +252,8 @@ struct mutator {
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
 
     static std::pair<std::uint64_t, std::uint64_t> idof(const std::string& path) {
-        struct stat st;
-        if (lstat(path.c_str(), &st) != 0) return {0, 0};
-        return {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
+        const plat::itemid id = idat(path);
+        return {id.dev, id.ino};
     }
     std::vector<std::string> itemsbelow(const std::string& rel) const {
         std::vector<std::string> out;
@@ -265,10 +263,7 @@ struct mutator {
         }
         return out;
     }
-    bool isfolder(const std::string& path) const {
-        struct stat st;
-        return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    }
+    bool isfolder(const std::string& path) const { return ::isfolder(path); }
 
     void act(const std::string& source) {
         if (pick(100) >= 40) return;
@@ -281,7 +276,7 @@ struct mutator {
         if (kind == 0 && !target.empty()) {
             const std::string aside = t.at("w/m" + std::to_string(serial++));
             const auto id = idof(target);
-            if (renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
+            if (renamenew(target, aside)) {
                 touched.insert(id);
                 // And a new file under the name it left, most of the time.
                 if (pick(4) != 0) create(target);
@@ -295,19 +290,16 @@ struct mutator {
             // A new version saved over a file, the old one kept in the attic by a hard link.
             const std::string attic = t.at("attic/v" + std::to_string(serial++));
             const std::string fresh = target + ".saving";
-            if (link(target.c_str(), attic.c_str()) != 0) return;
+            if (!hardlink(target, attic)) return;
             touched.insert(idof(target));
             if (!create(fresh)) return;
             touched.insert(idof(fresh));
-            if (rename(fresh.c_str(), target.c_str()) != 0) unlink(attic.c_str());
+            if (!renameover(fresh, target)) removefile(attic);
         }
     }
     bool create(const std::string& path) {
         const std::string contents = "mut" + std::to_string(serial++);
-        const int fd = open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644);
-        if (fd < 0) return false;
-        const bool ok = write(fd, contents.data(), contents.size()) == ssize_t(contents.size());
-        close(fd);
+        const bool ok = createnew(path, contents);
         if (ok) written.insert(contents);
         return ok;
     }
@@ -338,7 +330,7 @@ TEST(applyproperty, randomplanswithamutatoragreewiththedisk) {
         std::set<std::pair<std::uint64_t, std::uint64_t>> marked;  // items whose line is "*"
         for (std::size_t i = 0; i < s.showlist.size(); ++i) {
             const fileinfo& f = s.showlist[i];
-            const std::string rel = plat::namebytes(f.url).substr(t.at().size() + 1);
+            const std::string rel = slashed(plat::namebytes(f.url).substr(t.at().size() + 1));
             std::string line = r.lineof(rel, m, fresh);
             if (line.find('*') != std::string::npos) marked.insert({f.id.dev, f.id.ino});
             plan += (i == 0 ? "" : "\n") + line;

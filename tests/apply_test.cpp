@@ -1,13 +1,11 @@
 // Applying the plan on real folder trees with the real editor: outcomes, the disk afterwards,
 // the rebuild after deletions and the summary.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "apply.h"
 #include "commands.h"
 #include "disk.h"
+#include "fixture.h"
 #include "plan.h"
 #include "testhost.h"
 #include "tree.h"
@@ -78,6 +76,7 @@ struct applycase {
     std::string plan;                 // "@" is the tree's root
     std::vector<int> codes;
     std::vector<std::string> after;   // the whole tree afterwards
+    enum { both, posix, windows } rules = both;  // the path rules the row holds under
 };
 
 const std::string longname(256, 'n');
@@ -89,15 +88,21 @@ const applycase applycases[] = {
     {"absolute", {"w/a", "w/sub/"}, {"w/a"}, "@/w/sub/c", {1}, {"w/sub/", "w/sub/c=w/a"}},
     {"upwards", {"w/a"}, {"w/a"}, "../up", {1}, {"up=w/a"}},
     {"intoamissingfolder", {"w/a"}, {"w/a"}, "nosub/a", {-1}, {"w/a"}},
-    {"colonisanameonposix", {"w/a"}, {"w/a"}, "c:d", {1}, {"w/c:d=w/a"}},
-    {"backslashisanameonposix", {"w/a"}, {"w/a"}, "x\\y", {1}, {"w/x\\y=w/a"}},
+    {"colonisanameonposix", {"w/a"}, {"w/a"}, "c:d", {1}, {"w/c:d=w/a"}, applycase::posix},
+    {"backslashisanameonposix", {"w/a"}, {"w/a"}, "x\\y", {1}, {"w/x\\y=w/a"}, applycase::posix},
+    // On Windows a ":" anywhere makes the line a path of its own (here on a drive that is not
+    // there), and "\\" leads into a subfolder.
+    {"colonmakesthelineabsolute", {"w/a", "w/b/"}, {"w/a"}, "b:d", {-1}, {"w/a", "w/b/"}, applycase::windows},
+    {"backslashseparatesonwindows", {"w/a", "w/x/"}, {"w/a"}, "x\\y", {1}, {"w/x/", "w/x/y=w/a"}, applycase::windows},
     {"marks",
      {"w/a", "w/b", "w/c", "w/d"},
      {"w/a", "w/b", "w/c", "w/d"},
      "?\n  ?  \n*\n *   ",
      {0, 0, 2, 2},
      {"w/a", "w/b", "prog/deletefiles/", "prog/deletefiles/c=w/c", "prog/deletefiles/d=w/d"}},
-    {"tabsmakenames", {"w/a", "w/b"}, {"w/a", "w/b"}, "\t?\n*\t", {1, 1}, {"w/\t?=w/a", "w/*\t=w/b"}},
+    {"tabsmakenames", {"w/a", "w/b"}, {"w/a", "w/b"}, "\t?\n*\t", {1, 1}, {"w/\t?=w/a", "w/*\t=w/b"}, applycase::posix},
+    // A Windows name holds no wildcard: such a line fails and touches nothing.
+    {"wildcardsarenonamesonwindows", {"w/a", "w/b"}, {"w/a", "w/b"}, "\t?\n*\t", {-1, -1}, {"w/a", "w/b"}, applycase::windows},
     {"emptylinesnametheitemsfolder", {"w/a", "w/b"}, {"w/a", "w/b"}, "\n   ", {-1, -1}, {"w/a", "w/b"}},
     {"unchanged", {"w/a", "w/b"}, {"w/a", "w/b"}, "a\n@/w/b", {0, 0}, {"w/a", "w/b"}},
     {"lettercase", {"w/a"}, {"w/a"}, "A", {1}, {"w/A=w/a"}},
@@ -167,6 +172,7 @@ const applycase applycases[] = {
 
 TEST(applyplan, outcomesandthediskafterwards) {
     for (const applycase& c : applycases) {
+        if (c.rules != applycase::both && (c.rules == applycase::windows) != windowsrules()) continue;
         SCOPED_TRACE(c.name);
         scene sc;
         sc.make(c.before);
@@ -216,9 +222,10 @@ TEST(applyplan, recordsthelineasapplied) {
     applyplan(sc.s);
     EXPECT_EQ(sc.s.showlist[0].newurl, u"?");
     EXPECT_EQ(sc.s.showlist[1].newurl, sc.t.u("w/x"));
-    EXPECT_EQ(sc.s.showlist[2].newurl, sc.t.u("w/y"));
+    // The line's own text, whose separators may be either where both separate.
+    EXPECT_EQ(slashed(plat::namebytes(sc.s.showlist[2].newurl)), slashed(sc.t.at("w/y")));
     EXPECT_EQ(sc.s.showlist[2].filename, u"y");
-    EXPECT_EQ(sc.s.showlist[2].path, sc.t.u("w/"));
+    EXPECT_EQ(slashed(plat::namebytes(sc.s.showlist[2].path)), slashed(sc.t.at("w")) + "/");
 
     scene fail;
     fail.make({"w/a.txt", "w/b.tar.gz"});
@@ -314,10 +321,10 @@ TEST(applyplan, rebuildstheplanwithoutthedeleteditems) {
     applyplan(sc.s);
     ASSERT_EQ(sc.s.showlist.size(), 2u);
     const std::string root = sc.t.at();
-    EXPECT_EQ(sc.h.editortext(), root + "/w/b2\n" + root + "/w/d");
+    EXPECT_EQ(slashed(sc.h.editortext()), slashed(root) + "/w/b2\n" + slashed(root) + "/w/d");
     EXPECT_EQ(sc.s.plantext, plat::namefrombytes(sc.h.editortext()));
-    EXPECT_EQ(sc.h.label(0), "[F]" + root + "/w/b2");
-    EXPECT_EQ(sc.h.label(1), "[F]" + root + "/w/d");
+    EXPECT_EQ(slashed(sc.h.label(0)), "[F]" + slashed(root) + "/w/b2");
+    EXPECT_EQ(slashed(sc.h.label(1)), "[F]" + slashed(root) + "/w/d");
     EXPECT_TRUE(sc.h.notices.empty());
     EXPECT_EQ(sc.disk(), scene::expected({"w/b2=w/b", "w/d", "prog/deletefiles/", "prog/deletefiles/a=w/a",
                                           "prog/deletefiles/c/"}));
@@ -449,8 +456,8 @@ TEST(applyplan, areadonlyfolderfailseveryitemthere) {
     mounted items = mounted::readonly(sc.t.at("w"));
     mounted prog = mounted::readonly(sc.t.at("prog"));
     if (!items.ok() || !prog.ok()) {
-        chmod(sc.t.at("w").c_str(), 0555);
-        chmod(sc.t.at("prog").c_str(), 0555);
+        setmode(sc.t.at("w"), 0555);
+        setmode(sc.t.at("prog"), 0555);
     }
     if (plat::makedir(sc.t.u("w/probe"))) GTEST_SKIP() << "cannot make a folder read-only here";
     sc.plan("a2\n*\nc");
@@ -466,30 +473,34 @@ TEST(applyplan, deletingacrossfilesystems) {
     mounted other = mounted::tmpfs(sc.t.at("prog"), "size=4m");
     if (!other.ok()) GTEST_SKIP() << "cannot mount a tmpfs here";
     sc.make({"w/a=contents", "w/d/", "w/d/x"});
-    ASSERT_EQ(chmod(sc.t.at("w/a").c_str(), 0604), 0);
+    ASSERT_TRUE(setmode(sc.t.at("w/a"), 0604));
     sc.items({"w/a", "w/d/"});
     sc.plan("*\n*");
     applyplan(sc.s);
     EXPECT_EQ(sc.disk(), scene::expected({"w/d/", "w/d/x", "prog/deletefiles/", "prog/deletefiles/a=contents"}));
     ASSERT_EQ(sc.s.showlist.size(), 1u);
     EXPECT_EQ(sc.s.showlist[0].renamed, -1);
-    struct stat st;
-    ASSERT_EQ(stat(sc.t.at("prog/deletefiles/a").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    EXPECT_EQ(modeof(sc.t.at("prog/deletefiles/a")), 0604u);
 }
 
 // A name that is not valid UTF-8 goes through the editor and back unchanged, so an untouched line
-// leaves its item alone; and such a name can be given and taken by a rename.
+// leaves its item alone; and such a name can be given and taken by a rename. Windows names are
+// UTF-16 and hold no such bytes: there, characters beyond the BMP (two code units each) take
+// their place.
 TEST(applyplan, namesthatarenotutf8) {
+    const struct {
+        std::string odd, other, given;  // the untouched name, a name renamed away, a name given
+    } row = windowsrules() ? decltype(row){"\xe6\x96\x87\xf0\x9f\x98\x80.txt", "x", "now\xf0\x9f\x98\x81"}
+                           : decltype(row){"bad\xff.txt", "\xc3(x", "now\xfe"};
     scene sc;
     sc.h.boxes[control::planfullpath] = false;
-    sc.make({"w/bad\xff.txt", "w/ok", "w/\xc3(x"});
-    sc.items({"w/bad\xff.txt", "w/ok", "w/\xc3(x"});
+    sc.make({"w/" + row.odd, "w/ok", "w/" + row.other});
+    sc.items({"w/" + row.odd, "w/ok", "w/" + row.other});
     renderplan(sc.s);
-    sc.h.seteditortext("bad\xff.txt\nnow\xfe\nfixed");
+    sc.h.seteditortext(row.odd + "\n" + row.given + "\nfixed");
     applyplan(sc.s);
     EXPECT_EQ(sc.codes(), (std::vector<int>{0, 1, 1}));
-    EXPECT_EQ(sc.disk(), scene::expected({"w/bad\xff.txt", "w/now\xfe=w/ok", "w/fixed=w/\xc3(x"}));
+    EXPECT_EQ(sc.disk(), scene::expected({"w/" + row.odd, "w/" + row.given + "=w/ok", "w/fixed=w/" + row.other}));
 }
 
 TEST(absoluteline, followsthepathrules) {
@@ -504,5 +515,37 @@ TEST(absoluteline, followsthepathrules) {
     for (const auto& r : rows) {
         EXPECT_EQ(absoluteline(r.line, plat::windowsrules), r.windows) << plat::toutf8(r.line);
         EXPECT_EQ(absoluteline(r.line, plat::posixrules), r.posix) << plat::toutf8(r.line);
+        // The rule applyplan takes is the platform's own.
+        EXPECT_EQ(absoluteline(r.line, plat::nativerules), windowsrules() ? r.windows : r.posix) << plat::toutf8(r.line);
+    }
+}
+
+// A name holding a lone surrogate that stands for no byte (Windows names may) is shown with U+FFFD
+// in its place. Its line left as shown leaves the item alone: it is neither renamed to the U+FFFD
+// spelling nor made to fail against an item that really bears that name; an edited line still
+// acts. The records are made by hand: not every file system can store such a name.
+TEST(applyplan, anamethattheplancannotshowexactly) {
+    for (const bool fullpath : {false, true}) {
+        SCOPED_TRACE(fullpath ? "full paths" : "names");
+        scene sc;
+        sc.h.boxes[control::planfullpath] = fullpath;
+        sc.make({"w/bad\xef\xbf\xbdx=real"});  // U+FFFD really is part of this name
+        const std::u16string lone = sc.t.u("w/bad") + char16_t(0xD800) + u"x";
+        const std::u16string pair = sc.t.u("w/ok") + u"\U0001F600";
+        sc.s.showlist.append(itemof(lone, false));
+        sc.s.showlist.append(itemof(lone, false));
+        sc.s.showlist.append(itemof(pair, false));
+        renderplan(sc.s);
+        const std::string shown = sc.h.editortext();
+        ASSERT_NE(shown.find("bad\xef\xbf\xbdx"), std::string::npos);
+        // The second line edited: the item is looked for under its own name, and is not there.
+        const std::size_t second = shown.find('\n') + 1;
+        std::string edited = shown;
+        edited.insert(shown.find('\n', second), "2");
+        sc.h.seteditortext(edited);
+        applyplan(sc.s);
+        EXPECT_EQ(sc.codes(), (std::vector<int>{0, -1, 0}));
+        EXPECT_EQ(sc.s.showlist[0].url, lone);
+        EXPECT_EQ(sc.disk(), scene::expected({"w/bad\xef\xbf\xbdx=real"}));
     }
 }

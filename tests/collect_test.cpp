@@ -1,17 +1,12 @@
 // Lookups, listings and collection over real temporary folder trees.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "collect.h"
+#include "fixture.h"
 #include "platform.h"
 #include "session.h"
 #include "testhost.h"
@@ -34,11 +29,11 @@ protected:
         h.boxes[control::subfolders] = subfolders;
         collectitems(s, pathlist);
     }
-    // The url as bytes with the tree's root replaced by "~".
+    // The url as bytes with the tree's root replaced by "~", and "/" for the system's separator.
     std::string rel(const std::u16string& url) const {
         std::string bytes = plat::namebytes(url);
         const std::string root = t.at();
-        return tilde(bytes, root);
+        return slashed(tilde(bytes, root));
     }
     // Each record of filelist as "url type zindex", after checking what every record shares.
     std::vector<std::string> records() const {
@@ -72,28 +67,24 @@ TEST_F(collect, classify) {
     t.file("f.txt", "x");
     t.file("empty");
     t.folder("d/e");
-    t.link("d", "tod");
-    t.link("f.txt", "tof");
-    t.link("gone", "dangling");
+    if (canlink()) {
+        t.link("d", "tod");
+        t.link("f.txt", "tof");
+        t.link("gone", "dangling");
+    }
     const std::u16string root = t.u();
     struct kindcase {
         std::u16string path;
         plat::kind expected;
     };
-    const kindcase cases[] = {
+    std::vector<kindcase> cases = {
         {u"", plat::kind::missing},
-        {u"/", plat::kind::folder},
-        {u"///", plat::kind::folder},
         {root, plat::kind::folder},
         {root + u"/", plat::kind::folder},
         {root + u"/d//", plat::kind::folder},
         {root + u"/f.txt", plat::kind::file},
         {root + u"/f.txt/", plat::kind::file},
         {root + u"/empty", plat::kind::file},
-        {root + u"/tod", plat::kind::folder},
-        {root + u"/tod/", plat::kind::folder},
-        {root + u"/tof", plat::kind::file},
-        {root + u"/dangling", plat::kind::file},
         {root + u"/nothing", plat::kind::missing},
         {root + u"/f.txt\r", plat::kind::missing},
         {root + u"/f.txt/x", plat::kind::missing},
@@ -101,6 +92,53 @@ TEST_F(collect, classify) {
         {root + std::u16string(u"\0/nothing", 9), plat::kind::missing},
         {root + std::u16string(u"/d\0", 3), plat::kind::missing},
     };
+    if (canlink()) {
+        cases.insert(cases.end(), {
+            {root + u"/tod", plat::kind::folder},
+            {root + u"/tod/", plat::kind::folder},
+            {root + u"/tof", plat::kind::file},
+            {root + u"/dangling", plat::kind::file},
+        });
+    }
+    if (!windowsrules()) {
+        cases.insert(cases.end(), {
+            {u"/", plat::kind::folder},
+            {u"///", plat::kind::folder},
+            // A backslash is part of a name.
+            {root + u"\\f.txt", plat::kind::missing},
+        });
+    } else {
+        // A drive designator is a folder when the drive exists; "\" and "/" both separate and may
+        // trail; names are found whatever their letter case; wildcards never match; and only
+        // paths of up to 260 characters are looked up (a longer one is not cut short, which would
+        // name another item).
+        const std::u16string drive = root.substr(0, 2);
+        const std::u16string here = root + u"\\";
+        std::u16string at260 = here, at261 = here;
+        while (at260.size() + 2 + 5 <= 260) at260 += u".\\";
+        if (at260.size() + 5 < 260) at260 += u"\\";
+        at260 += u"f.txt";
+        at261 = at260;
+        at261.insert(here.size(), u"\\");
+        ASSERT_EQ(at260.size(), 260u);
+        cases.insert(cases.end(), {
+            {drive, plat::kind::folder},
+            {drive + u"\\", plat::kind::folder},
+            {drive + u"/", plat::kind::folder},
+            {u"B:\\", plat::kind::missing},
+            {u"B:", plat::kind::missing},
+            {root + u"\\", plat::kind::folder},
+            {root + u"\\d\\/", plat::kind::folder},
+            {root + u"/d\\e", plat::kind::folder},
+            {root + u"\\d\\..\\f.txt", plat::kind::file},
+            {root + u"\\F.TXT", plat::kind::file},
+            {root + u"\\f.*", plat::kind::missing},
+            {root + u"\\f?txt", plat::kind::missing},
+            {root + u"\\<.txt", plat::kind::missing},
+            {at260, plat::kind::file},
+            {at261, plat::kind::missing},
+        });
+    }
     for (const kindcase& c : cases) {
         SCOPED_TRACE(rel(c.path));
         EXPECT_EQ(plat::classify(c.path), c.expected);
@@ -110,11 +148,14 @@ TEST_F(collect, classify) {
 TEST_F(collect, readfolder) {
     t.file("d/f");
     t.folder("d/sub");
-    t.link("sub", "d/tosub");
-    t.link("f", "d/tof");
-    t.link("gone", "d/dangling");
     t.file("d/.hidden");
-    t.file("d/bad\xFF", "");
+    // A name that is not valid UTF-8 where names are bytes; a name of wide text where they are not.
+    t.file(windowsrules() ? "d/\xc3\xbc" "ber\xe6\x96\x87" : "d/bad\xFF", "");
+    if (canlink()) {
+        t.link("sub", "d/tosub");
+        t.link("f", "d/tof");
+        t.link("gone", "d/dangling");
+    }
     std::vector<plat::direntry> entries{{u"stale", true, {}}};
     plat::folderid id, linkid, subid;
     ASSERT_TRUE(plat::readfolder(t.u("d"), entries, id));
@@ -124,23 +165,36 @@ TEST_F(collect, readfolder) {
     for (const std::string& name : listing(t.at("d")))
         expected.push_back(name + (name == "sub" || name == "tosub" ? "/" : ""));
     EXPECT_EQ(got, expected);
-    EXPECT_EQ(entries.size(), 7u);
+    EXPECT_EQ(entries.size(), canlink() ? 7u : 4u);
     // Each entry's identity is its own, a link's too, as a lookup of its name tells it.
-    for (const auto& e : entries) {
-        struct stat st;
-        ASSERT_EQ(lstat((t.at("d/") + plat::namebytes(e.name)).c_str(), &st), 0);
-        EXPECT_EQ(e.id, (plat::itemid{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)})) << plat::namebytes(e.name);
-        plat::itemid looked;
-        EXPECT_NE(plat::classify(t.u("d/") + e.name, &looked), plat::kind::missing);
-        EXPECT_EQ(looked, e.id);
+    const auto identities = [&](const std::string& folder) {
+        for (const auto& e : entries) {
+            const plat::itemid own = idat(t.at(folder + "/") + plat::namebytes(e.name));
+            EXPECT_TRUE(own.known()) << plat::namebytes(e.name);
+            EXPECT_EQ(e.id, own) << plat::namebytes(e.name);
+            plat::itemid looked;
+            EXPECT_NE(plat::classify(t.u(folder + "/") + e.name, &looked), plat::kind::missing);
+            EXPECT_EQ(looked, own);
+        }
+    };
+    identities("d");
+    // A listing into the same entries, as the walk makes folder after folder: what the earlier
+    // listing held at each place is gone.
+    t.file("one/x");
+    ASSERT_TRUE(plat::readfolder(t.u("one"), entries, subid));
+    ASSERT_EQ(entries.size(), 1u);
+    identities("one");
+    if (canlink()) {
+        ASSERT_TRUE(plat::readfolder(t.u("d/tosub"), entries, linkid));
+        ASSERT_TRUE(plat::readfolder(t.u("d/sub/"), entries, subid));
+        EXPECT_TRUE(entries.empty());
+        EXPECT_EQ(linkid, subid);
+        EXPECT_FALSE(plat::readfolder(t.u("d/dangling"), entries, id));
     }
-    ASSERT_TRUE(plat::readfolder(t.u("d/tosub"), entries, linkid));
     ASSERT_TRUE(plat::readfolder(t.u("d/sub/"), entries, subid));
     EXPECT_TRUE(entries.empty());
-    EXPECT_EQ(linkid, subid);
     EXPECT_FALSE(id == subid);
     EXPECT_FALSE(plat::readfolder(t.u("d/f"), entries, id));
-    EXPECT_FALSE(plat::readfolder(t.u("d/dangling"), entries, id));
     EXPECT_FALSE(plat::readfolder(t.u("nothing"), entries, id));
     EXPECT_FALSE(plat::readfolder(u"", entries, id));
     EXPECT_FALSE(plat::readfolder(t.u() + std::u16string(u"\0d", 2), entries, id));
@@ -161,7 +215,7 @@ TEST_F(collect, givenpaths) {
     EXPECT_EQ(records(), (strings{"~/.profile F0", "~/a D0", "~/b.tar.gz F0", "~/d D0", "~/e F0"}));
     ASSERT_EQ(s.filelist.size(), 5u);
     const fileinfo& b = s.filelist[2];
-    EXPECT_EQ(b.path, t.u() + u"/");
+    EXPECT_EQ(slashed(plat::namebytes(b.path)), slashed(t.at()) + "/");
     EXPECT_EQ(b.filename, u"b.tar.gz");
     EXPECT_EQ(b.extension, u"gz");
     EXPECT_EQ(b.type, 1);
@@ -174,7 +228,8 @@ TEST_F(collect, emptyfieldsandlineends) {
     t.file("a");
     t.file("b");
     t.file("c");
-    t.file("r\r");
+    // Windows takes no control character into a name.
+    if (!windowsrules()) t.file("r\r");
     struct fieldcase {
         const char* what;
         std::u16string paths;
@@ -190,6 +245,7 @@ TEST_F(collect, emptyfieldsandlineends) {
     };
     for (const fieldcase& c : cases) {
         SCOPED_TRACE(c.what);
+        if (windowsrules() && c.expected.size() == 1 && c.expected[0] == "~/r\r F0") continue;
         s.filelist.append(fileinfo{});
         run(c.paths, true);
         EXPECT_EQ(records(), c.expected);
@@ -219,7 +275,7 @@ TEST_F(collect, trailingseparator) {
     run(t.u("p") + u"/", true);
     EXPECT_EQ(records(), (strings{"~/p/ D0", "~/p//x F1"}));
     EXPECT_EQ(s.filelist[0].filename, u"");
-    EXPECT_EQ(s.filelist[1].path, t.u("p") + u"//");
+    EXPECT_EQ(slashed(plat::namebytes(s.filelist[1].path)), slashed(t.at("p")) + "//");
 }
 
 TEST_F(collect, duplicates) {
@@ -240,6 +296,7 @@ TEST_F(collect, duplicates) {
 // Urls that differ only in case compare equal and keep the walk's order: breadth-first, each
 // folder's entries in the order the file system yields them.
 TEST_F(collect, walkorderamongequalurls) {
+    if (windowsrules()) GTEST_SKIP() << "Windows names ignore letter case: A and a are one folder there";
     for (const char* a : {"A", "a"})
         for (const char* b : {"B", "b"}) t.file(std::string("p/") + a + "/" + b + "/f");
     run(t.u("p"), true);
@@ -252,17 +309,11 @@ TEST_F(collect, walkorderamongequalurls) {
     EXPECT_EQ(records(), expected);
 }
 
-// Forks a child that collects the path list (when root, as the user nobody, so that folder
-// permissions hold) and hands back its records as "url type zindex" lines.
+// Collects the path list in a child process as the user nobody (so that folder permissions hold
+// also for root) and hands back its records as "url type zindex" lines.
 std::vector<std::string> collectasuser(const std::u16string& pathlist, const std::string& root) {
-    int fds[2];
-    if (pipe(fds) != 0) return {"pipe failed"};
-    const pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        int code = 0;
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) code = 2;
-        // The child runs no Qt code: a host of two answers is all that collection asks.
+    const std::optional<std::string> in = asnobody([&] {
+        // The child runs no window code: a host of two answers is all that collection asks.
         struct quiethost : host {
             bool ticked(control box) override { return box == control::subfolders; }
             std::u16string text(control) override { return {}; }
@@ -271,30 +322,18 @@ std::vector<std::string> collectasuser(const std::u16string& pathlist, const std
             std::intptr_t send(unsigned int, std::uintptr_t, std::intptr_t) override { return 0; }
         } ui;
         session s(ui);
-        if (code == 0) collectitems(s, pathlist);
+        collectitems(s, pathlist);
         std::string out;
         for (const fileinfo& f : s.filelist) {
             std::string url = plat::namebytes(f.url);
             url = tilde(url, root);
             out += url + " " + (f.type == 1 ? "F" : "D") + std::to_string(f.zindex) + "\n";
         }
-        for (std::size_t k = 0; k < out.size();) {
-            const ssize_t n = write(fds[1], out.data() + k, out.size() - k);
-            if (n <= 0) break;
-            k += std::size_t(n);
-        }
-        _exit(code);
-    }
-    close(fds[1]);
-    std::string in;
-    char buffer[4096];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) in.append(buffer, std::size_t(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {"child failed"};
+        return out;
+    });
+    if (!in) return {"child failed"};
     std::vector<std::string> lines;
-    for (std::size_t k = 0, e; (e = in.find('\n', k)) != std::string::npos; k = e + 1) lines.push_back(in.substr(k, e - k));
+    for (std::size_t k = 0, e; (e = in->find('\n', k)) != std::string::npos; k = e + 1) lines.push_back(in->substr(k, e - k));
     return lines;
 }
 
@@ -304,8 +343,8 @@ TEST_F(collect, unlistablefolder) {
     t.file("p/locked/secret");
     t.file("p/later/y");
     t.file("p/locked/inner/z");
-    ASSERT_EQ(chmod(t.at().c_str(), 0755), 0);
-    ASSERT_EQ(chmod(t.at("p/locked").c_str(), 0), 0);
+    if (!setmode(t.at(), 0755)) GTEST_SKIP() << nomodes;
+    ASSERT_TRUE(setmode(t.at("p/locked"), 0));
     EXPECT_EQ(collectasuser(t.u("p"), t.at()),
               (strings{"~/p D0", "~/p/later D1", "~/p/later/y F2", "~/p/locked D1", "~/p/open D1", "~/p/open/x F2"}));
     // A given folder that cannot be listed is its own record only.
@@ -330,6 +369,7 @@ TEST_F(collect, deeptree) {
 
 // Names that are not valid UTF-8 are collected, and their urls give the original bytes back.
 TEST_F(collect, invalidnames) {
+    if (windowsrules()) GTEST_SKIP() << "Windows names are UTF-16, and Wine, keeping them as UTF-8 on Linux, stores no lone surrogate";
     const std::string names[] = {"bad\xFF", "\xC3", "sur\xED\xA0\x80.t\xE9xt", "ok\xC3\xA9"};
     for (const std::string& name : names) t.file("p/" + name);
     t.folder("p/dir\x80");
@@ -341,40 +381,22 @@ TEST_F(collect, invalidnames) {
     for (const std::string& name : names) expected.push_back("~/p/" + name + " F1");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(got, expected);
-    for (const fileinfo& f : s.filelist) {
-        struct stat st;
-        EXPECT_EQ(lstat(plat::namebytes(f.url).c_str(), &st), 0) << rel(f.url);
-    }
+    for (const fileinfo& f : s.filelist) EXPECT_TRUE(there(plat::namebytes(f.url))) << rel(f.url);
     const auto valid = std::find_if(s.filelist.begin(), s.filelist.end(), [](const fileinfo& f) { return f.filename == u"oké"; });
     EXPECT_NE(valid, s.filelist.end());
 }
 
-// Sets the soft limit of open files for one test and puts the old one back.
-class fdlimit {
-public:
-    explicit fdlimit(rlim_t soft) {
-        ok = getrlimit(RLIMIT_NOFILE, &before) == 0;
-        rlimit now = before;
-        now.rlim_cur = std::min(soft, before.rlim_max);
-        ok = ok && setrlimit(RLIMIT_NOFILE, &now) == 0;
-    }
-    ~fdlimit() { setrlimit(RLIMIT_NOFILE, &before); }
-    bool ok = false;
-
-private:
-    rlimit before{};
-};
-
 // A wide tree under a low limit of open files: every folder is entered, none is skipped.
 TEST_F(collect, widetreeunderfdlimit) {
+    if (windowsrules()) GTEST_SKIP() << fdlimit::why;
     const int wide = 3000;
     t.folder("p");
     for (int k = 0; k < wide; ++k) t.file("p/s" + std::to_string(k) + "/f");
-    const std::size_t open = listing("/proc/self/fd").size();
+    const std::size_t open = fdlimit::open();
     std::size_t found = 0, files = 0;
     {
         fdlimit limit(open + 16);
-        ASSERT_TRUE(limit.ok);
+        if (!limit.ok) GTEST_SKIP() << fdlimit::why;
         run(t.u("p"), true);
         found = s.filelist.size();
         for (const fileinfo& f : s.filelist) files += f.type == 1 && f.zindex == 2;
@@ -386,6 +408,7 @@ TEST_F(collect, widetreeunderfdlimit) {
 // Links that lead back into the tree are recorded but not entered again; a link that leads out
 // of it is entered, a dangling one is a file.
 TEST_F(collect, folderlinks) {
+    if (!canlink()) GTEST_SKIP() << nolinks;
     tree other;
     other.file("o/w");
     t.file("p/a/b/f");
@@ -406,6 +429,7 @@ TEST_F(collect, folderlinks) {
 
 // The depth counts levels below the given folder, also where the given path's text recurs deeper.
 TEST_F(collect, depthwherethepathrecurs) {
+    if (windowsrules()) GTEST_SKIP() << "the given path holds a drive's \":\", which no Windows name may hold";
     const std::string given = t.at("a");
     t.file("a/x" + given + "/f");
     t.file("a/x" + given + "/a/g");

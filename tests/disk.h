@@ -249,4 +249,32 @@ private:
     std::string dir, image, loop, why;
     bool mounted = false;
 };
+#else
+// Windows mounts nothing for a test: the mounts never succeed, and the tests that need them say so.
+class mounted {
+public:
+    static mounted tmpfs(const std::string&, const std::string&) { return {}; }
+    static mounted readonly(const std::string&) { return {}; }
+    bool ok() const { return false; }
+};
+
+class fusefs {
+public:
+    enum class type { ntfs, ntfsnocase, exfat, fat };
+    fusefs(const std::string& root, type) : dir(root + "\\fs") {}
+    bool ok() const { return false; }
+    const std::string& reason() const { return why; }
+    bool passedover() const {
+        std::printf("[ SKIPPED  ] %s\n", why.c_str());
+        return true;
+    }
+    std::string name() const { return "FUSE"; }
+    std::string at(const std::string& rel = {}) const { return rel.empty() ? dir : dir + "\\" + rel; }
+    std::u16string u(const std::string& rel = {}) const { return plat::namefrombytes(at(rel)); }
+    std::set<std::string> ntfsnames() { return {}; }
+
+private:
+    std::string dir;
+    std::string why = "FUSE file systems are Linux's; Wine shows the Linux tree as it is";
+};
 #endif

@@ -1,12 +1,6 @@
 // Faults met on real trees: read-only and full file systems, items that vanish, names the file
 // system or the plan cannot hold, paths past PATH_MAX, link loops and a low limit of open files.
 // Each run must finish, every outcome must agree with the disk and no item may be lost.
-#include <fcntl.h>
-#include <limits.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +13,7 @@
 #include "apply.h"
 #include "collect.h"
 #include "disk.h"
+#include "fixture.h"
 #include "plan.h"
 #include "records.h"
 #include "replace.h"
@@ -83,9 +78,7 @@ struct bench {
 void agree(const bench& b, const std::set<std::string>& gone = {}) {
     for (const fileinfo& f : b.s.showlist) {
         const std::string url = plat::namebytes(f.url);
-        struct stat st;
-        const bool there = lstat(url.c_str(), &st) == 0;
-        EXPECT_EQ(there, !gone.count(plat::namebytes(f.filename))) << url << " code " << f.renamed;
+        EXPECT_EQ(there(url), !gone.count(plat::namebytes(f.filename))) << url << " code " << f.renamed;
         EXPECT_NE(f.renamed, 2) << url;
         if (f.renamed == 1) {
             EXPECT_EQ(f.url, f.newurl) << url;
@@ -98,11 +91,6 @@ std::u16string summary(int r, int f, int d, int s) {
     return u"重命名结果|本次重命名操作共进行" + n(r + f + d) + u"项操作，其中：\r\n重命名成功" + n(r) +
            u"项；\r\n重命名操作失败" + n(f) + u"项；\r\n删除成功" + n(d) + u"项。\r\n另忽略" + n(s) +
            u"项。\r\n您是否需要刷新列表？";
-}
-
-std::string readall(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 }  // namespace
@@ -135,12 +123,12 @@ TEST(faults, itemsthatvanishbeforetherun) {
     bench b;
     b.files({"w/a", "w/b", "w/c", "w/d/x", "w/e", "w/f"});
     b.collect();
-    ASSERT_EQ(unlink(b.t.at("w/b").c_str()), 0);
-    ASSERT_EQ(unlink(b.t.at("w/c").c_str()), 0);
+    ASSERT_TRUE(removefile(b.t.at("w/b")));
+    ASSERT_TRUE(removefile(b.t.at("w/c")));
     tree::wipe(b.t.at("w/d"));
     // The same name, now another item (the file, moved out of the tree, keeps its inode number
     // from being given to the folder).
-    ASSERT_EQ(rename(b.t.at("w/e").c_str(), b.t.at("e-old").c_str()), 0);
+    ASSERT_TRUE(renameover(b.t.at("w/e"), b.t.at("e-old")));
     b.t.folder("w/e");
     b.plan({{"w", "?"}, {"a", "a2"}, {"b", "b2"}, {"c", "*"}, {"d", "d2"}, {"x", "x2"}, {"e", "e2"}, {"f", b.t.at("nofolder/f")}});
     applyplan(b.s);
@@ -177,50 +165,10 @@ TEST(faults, afullfilesystemwhiledeleting) {
     EXPECT_EQ(b.h.editortext(), "w\nbig");
 }
 
-namespace {
-
-// A chain of folders below root, each named by the given name, made and removed with relative
-// steps (mkdirat, openat, unlinkat) so that no call ever sees a path longer than PATH_MAX.
-class deepchain {
-public:
-    deepchain(const std::string& root, const std::string& name, int levels) : root(root), name(name), levels(levels) {
-        int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY);
-        for (int k = 0; k < levels && fd >= 0; ++k) {
-            mkdirat(fd, name.c_str(), 0755);
-            const int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
-            if (k == levels - 1 && next >= 0) close(openat(next, "leaf", O_CREAT | O_WRONLY, 0644));
-            close(fd);
-            fd = next;
-        }
-        made = fd >= 0;
-        if (fd >= 0) close(fd);
-    }
-    ~deepchain() {
-        // Down to the deepest folder, keeping each level open, then back up removing as we go.
-        std::vector<int> fds{open(root.c_str(), O_RDONLY | O_DIRECTORY)};
-        while (fds.back() >= 0) fds.push_back(openat(fds.back(), name.c_str(), O_RDONLY | O_DIRECTORY));
-        fds.pop_back();
-        unlinkat(fds.back(), "leaf", 0);
-        for (std::size_t k = fds.size(); k-- > 1;) {
-            close(fds[k]);
-            unlinkat(fds[k - 1], name.c_str(), AT_REMOVEDIR);
-        }
-        close(fds[0]);
-    }
-    deepchain(const deepchain&) = delete;
-    deepchain& operator=(const deepchain&) = delete;
-    bool made = false;
-
-private:
-    std::string root, name;
-    int levels;
-};
-
-}  // namespace
-
 // A tree deeper than PATH_MAX: every folder is recorded; those whose path the system can still
 // take are entered, the deeper ones are not, and renaming such an item fails cleanly.
 TEST(faults, pathslongerthanpathmax) {
+    if (windowsrules()) GTEST_SKIP() << "PATH_MAX is POSIX's; Windows' limit of 260 characters is tested with the lookups";
     bench b;
     const std::string name(200, 'd');
     const int levels = 30;  // about 6,000 bytes below the root
@@ -273,14 +221,18 @@ TEST(faults, longnamesandlonggivenpaths) {
     const std::string longest(255, 'm');
     b.t.file("w/" + longest, "L");
     EXPECT_EQ(plat::querypath(b.t.u("w/" + std::string(256, 'm'))), -1);
-    std::u16string far = b.t.u("w");
-    for (int k = 0; k < 40; ++k) far += u"/" + std::u16string(200, u'x');
-    collectitems(b.s, b.t.u("w/" + longest) + u"\n" + far + u"\n" + b.t.u("w/" + std::string(256, 'm')));
-    ASSERT_EQ(b.s.filelist.size(), 1u);
-    EXPECT_EQ(plat::namebytes(b.s.filelist[0].filename), longest);
-    EXPECT_EQ(plat::classify(far), plat::kind::missing);
-    EXPECT_EQ(plat::querypath(far), -1);
-    EXPECT_FALSE(plat::movepath(b.t.u("w/" + longest), far));
+    std::u16string distant = b.t.u("w");
+    for (int k = 0; k < 40; ++k) distant += u"/" + std::u16string(200, u'x');
+    collectitems(b.s, b.t.u("w/" + longest) + u"\n" + distant + u"\n" + b.t.u("w/" + std::string(256, 'm')));
+    // Under the Windows rules a given path of more than 260 characters is not looked up at all.
+    const bool past260 = windowsrules() && b.t.u("w/" + longest).size() > 260;
+    ASSERT_EQ(b.s.filelist.size(), past260 ? 0u : 1u);
+    if (!past260) {
+        EXPECT_EQ(plat::namebytes(b.s.filelist[0].filename), longest);
+    }
+    EXPECT_EQ(plat::classify(distant), plat::kind::missing);
+    EXPECT_EQ(plat::querypath(distant), -1);
+    EXPECT_FALSE(plat::movepath(b.t.u("w/" + longest), distant));
     EXPECT_EQ(plat::querypath(b.t.u("w/" + longest)), 1);
 }
 
@@ -290,6 +242,7 @@ TEST(faults, longnamesandlonggivenpaths) {
 // with the line-count message and nothing moves; applying a plan the user never touched must
 // never rename anything.
 TEST(faults, namesholdinglinebreaks) {
+    if (windowsrules()) GTEST_SKIP() << "no Windows name holds a line break";
     const struct {
         const char* name;
         std::vector<std::string> files;
@@ -331,6 +284,7 @@ TEST(faults, namesholdinglinebreaks) {
 // holds a line break is sound even once the box is ticked, and a plan of full paths through that
 // folder stays refused once the box is cleared. A batch replace keeps the plan's origin.
 TEST(faults, linebreakrefusalfollowstherenderedtexts) {
+    if (windowsrules()) GTEST_SKIP() << "no Windows name holds a line break";
     const struct {
         const char* name;
         bool renderedfull;  // the box when the plan was rendered
@@ -380,6 +334,7 @@ TEST(faults, linebreakrefusalfollowstherenderedtexts) {
 // ends, the links are records of their own, and a rename or a deletion moves the link, never
 // what it leads to.
 TEST(faults, linkloops) {
+    if (!canlink()) GTEST_SKIP() << nolinks;
     bench b;
     b.files({"w/sub/f"});
     b.t.link("self", "w/self");
@@ -404,36 +359,24 @@ TEST(faults, linkloops) {
 // A folder of 50,000 entries, 200 of them folders with an entry each, collected while only 64
 // files may be open; the limit is put back afterwards.
 TEST(faults, fiftythousandentriesundersixtyfouropenfiles) {
+    if (windowsrules()) GTEST_SKIP() << fdlimit::why;
     bench b;
     const int files = 49800, folders = 200;
+    // Names appended, not a literal put in front of a temporary: GCC 12 at -O3 wrongly warns of
+    // an overlapping copy there.
+    const auto numbered = [](char letter, int k) { return std::string(1, letter).append(std::to_string(k)); };
+    for (int k = 0; k < files; ++k) b.t.file("w/" + numbered('f', k));
+    for (int k = 0; k < folders; ++k) b.t.file("w/" + numbered('d', k) + "/in");
+    const std::uint64_t was = fdlimit::soft();
+    std::size_t found = 0, inside = 0;
     {
-        const int w = open(b.t.at("w").c_str(), O_RDONLY | O_DIRECTORY);
-        ASSERT_GE(w, 0);
-        // Names appended, not a literal put in front of a temporary: GCC 12 at -O3 wrongly warns
-        // of an overlapping copy there.
-        const auto numbered = [](char letter, int k) { return std::string(1, letter).append(std::to_string(k)); };
-        for (int k = 0; k < files; ++k) close(openat(w, numbered('f', k).c_str(), O_CREAT | O_WRONLY, 0644));
-        for (int k = 0; k < folders; ++k) {
-            const std::string d = numbered('d', k);
-            mkdirat(w, d.c_str(), 0755);
-            close(openat(w, (d + "/in").c_str(), O_CREAT | O_WRONLY, 0644));
-        }
-        close(w);
+        fdlimit low(64);
+        ASSERT_TRUE(low.ok) << fdlimit::why;
+        collectitems(b.s, b.t.u("w"));
     }
-    rlimit was{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &was), 0);
-    rlimit low = was;
-    low.rlim_cur = std::min<rlim_t>(64, was.rlim_max);
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
-    collectitems(b.s, b.t.u("w"));
-    const bool restored = setrlimit(RLIMIT_NOFILE, &was) == 0;  // before any assertion can leave
-    ASSERT_TRUE(restored);
-    const std::size_t found = b.s.filelist.size();
-    std::size_t inside = 0;
+    EXPECT_EQ(fdlimit::soft(), was);
+    found = b.s.filelist.size();
     for (const fileinfo& f : b.s.filelist) inside += f.zindex == 2;
-    rlimit now{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &now), 0);
-    EXPECT_EQ(now.rlim_cur, was.rlim_cur);
     EXPECT_EQ(found, 1u + files + 2u * folders);
     EXPECT_EQ(inside, std::size_t(folders));
     EXPECT_EQ(b.s.showlist.size(), found);
@@ -445,7 +388,7 @@ TEST(faults, anitemthattookanothersnameisnotmoved) {
     bench b;
     b.files({"w/a", "w/t"});
     b.collect();
-    ASSERT_EQ(rename(b.t.at("w/t").c_str(), b.t.at("t-aside").c_str()), 0);
+    ASSERT_TRUE(renameover(b.t.at("w/t"), b.t.at("t-aside")));
     b.plan({{"w", "?"}, {"a", "t"}, {"t", "b"}});
     applyplan(b.s);
     // a takes the free name t; the record of t finds another item there and fails.
@@ -459,6 +402,7 @@ TEST(faults, anitemthattookanothersnameisnotmoved) {
 // One folder collected twice, through a link and directly: after the link's lines moved its
 // files, a name of the direct copy leads to another file, which must not go to "deletefiles".
 TEST(faults, afoldercollectedtwicenevermovesthewrongfile) {
+    if (!canlink()) GTEST_SKIP() << nolinks;
     bench b;
     b.files({"w/real/a", "w/real/b"});
     b.t.link("real", "w/link");
@@ -517,6 +461,7 @@ TEST(faults, alinenamingtheitemsownplaceisignored) {
 // no hard links either), a plan renames files and folders and moves both into "deletefiles" beside
 // the program, on the same volume.
 TEST(faults, aplanonfusefilesystems) {
+    if (windowsrules()) GTEST_SKIP() << "FUSE file systems are Linux's; Wine shows the Linux tree as it is";
     for (const fusefs::type type : {fusefs::type::exfat, fusefs::type::fat, fusefs::type::ntfs}) {
         bench b;
         fusefs fs(b.t.at(), type);

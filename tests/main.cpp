@@ -5,6 +5,7 @@
 #endif
 #include <gtest/gtest.h>
 
+#include "fixture.h"
 #include "platform.h"
 #include "tree.h"
 
@@ -12,11 +13,7 @@ int main(int argc, char** argv) {
     // Deletions that cannot go beside the program go into the user's data folder: in tests, one of
     // their own, never the real user's.
     const tree datahome;
-#ifdef _WIN32
-    _putenv_s("LOCALAPPDATA", datahome.at().c_str());
-#else
-    setenv("XDG_DATA_HOME", datahome.at().c_str(), 1);
-#endif
+    setenvvar(windowsrules() ? "LOCALAPPDATA" : "XDG_DATA_HOME", datahome.at());
     ::testing::InitGoogleTest(&argc, argv);
 #ifdef QUILLORY_QT
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

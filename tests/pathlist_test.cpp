@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fixture.h"
 #include "pathlist.h"
 #include "tree.h"
 
@@ -46,12 +47,15 @@ TEST(pathlistof, thenoticenameseachpathonitsownline) {
 TEST(unreadablename, onlyalostnamethatnamesnothing) {
     tree t;
     t.folder("real\xef\xbf\xbdname");  // U+FFFD really is part of this name
-    t.folder("bad\xffname");
+    // A name that is not valid UTF-8, where names are bytes.
+    if (!windowsrules()) t.folder("bad\xffname");
     t.folder("plain");
     EXPECT_TRUE(unreadablename(t.u() + u"/bad\ufffdname"));
     EXPECT_TRUE(unreadablename(t.u() + u"/bad\ufffdname/inner"));
     EXPECT_FALSE(unreadablename(t.u("real\xef\xbf\xbdname")));
-    EXPECT_FALSE(unreadablename(t.u("bad\xffname")));  // the exact bytes, as a drop gives them
+    if (!windowsrules()) {
+        EXPECT_FALSE(unreadablename(t.u("bad\xffname")));  // the exact bytes, as a drop gives them
+    }
     EXPECT_FALSE(unreadablename(t.u("plain")));
     EXPECT_FALSE(unreadablename(t.u("missing")));  // missing, but nothing was lost on the way
 }

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "fixture.h"
 #include "platform.h"
 
 namespace {
@@ -79,10 +80,11 @@ TEST(paths, separators) {
     EXPECT_FALSE(plat::isseparator(u':', plat::windowsrules));
     EXPECT_EQ(plat::windowsrules.join, u'\\');
     EXPECT_EQ(plat::posixrules.join, u'/');
-#ifndef _WIN32
-    EXPECT_EQ(plat::nativerules.join, u'/');
-    EXPECT_EQ(plat::namepart(u"/x/a\\b"), u"a\\b");
-#endif
+    // The native rules are the platform's own, and the functions take them when given none.
+    EXPECT_EQ(plat::nativerules.backslash, windowsrules());
+    EXPECT_EQ(plat::nativerules.join, windowsrules() ? u'\\' : u'/');
+    EXPECT_EQ(plat::namepart(u"/x/a\\b"), windowsrules() ? u"b" : u"a\\b");
+    EXPECT_EQ(plat::dirpart(u"C:\\d\\e"), windowsrules() ? u"C:\\d\\" : u"");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Where deleted items go (beside a portable program, else in the user's data folder, never in a
-// system folder) and the command line's paths as a path list.
+// system folder), and the current folder.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,36 +8,45 @@
 #include <vector>
 
 #include "apply.h"
-#include "arguments.h"
 #include "disk.h"
+#include "fixture.h"
 #include "plan.h"
 #include "platform.h"
 #include "testhost.h"
 #include "tree.h"
 
+// On Windows the system's folders are those the environment names (Program Files, the Windows
+// folder), compared without regard to letter case, and the user's data folder is LOCALAPPDATA.
 namespace {
-
-// Sets an environment variable (or unsets it, for nullopt) for one scope.
-class envguard {
-public:
-    envguard(const char* name, std::optional<std::string> value) : name(name) {
-        if (const char* old = std::getenv(name)) before = old;
-        if (value) setenv(name, value->c_str(), 1);
-        else unsetenv(name);
-    }
-    ~envguard() {
-        if (before) setenv(name, before->c_str(), 1);
-        else unsetenv(name);
-    }
-
-private:
-    const char* name;
-    std::optional<std::string> before;
-};
-
+void windowsplaces() {
+    tree t;
+    t.folder("prog");
+    const envguard data("LOCALAPPDATA", t.at("data"));
+    const envguard programs("ProgramFiles", t.at("Program Files"));
+    const envguard windows("SystemRoot", t.at("windows"));
+    const std::u16string indata = t.u("data/quillory/deletefiles");
+    EXPECT_EQ(plat::deletefolder(t.u("prog/quillory.exe")), t.u("prog/deletefiles"));
+    const struct {
+        std::string exe;
+        std::u16string expected;
+    } rows[] = {
+        {t.at("Program Files/quillory/quillory.exe"), indata},
+        {t.at("Program Files/quillory.exe"), indata},
+        {t.at("windows/system32/quillory.exe"), indata},
+        {t.at("PROGRAM FILES") + "/Quillory/quillory.exe", indata},
+        // A folder whose name only begins like a system folder's is not one.
+        {t.at("Program Files Extra/quillory.exe"), t.u("Program Files Extra/deletefiles")},
+        {"", indata},
+    };
+    for (const auto& r : rows) EXPECT_EQ(plat::deletefolder(plat::namefrombytes(r.exe)), r.expected) << r.exe;
+    // Without a data folder of the user's, a program in a system folder keeps them beside itself.
+    const envguard nodata("LOCALAPPDATA", std::nullopt);
+    EXPECT_EQ(plat::deletefolder(t.u("Program Files/quillory/quillory.exe")), t.u("Program Files/quillory/deletefiles"));
+}
 }  // namespace
 
 TEST(deletefolder, besideaportableprogramelseintheusersdata) {
+    if (windowsrules()) return windowsplaces();
     tree t;
     t.folder("prog");
     t.folder("ro");
@@ -63,6 +72,7 @@ TEST(deletefolder, besideaportableprogramelseintheusersdata) {
 }
 
 TEST(deletefolder, thedatafolderfollowsxdgthenhome) {
+    if (windowsrules()) GTEST_SKIP() << "XDG_DATA_HOME and HOME are POSIX's; Windows has LOCALAPPDATA, tested beside";
     tree t;
     const envguard home("HOME", t.at("home"));
     struct row {
@@ -83,53 +93,23 @@ TEST(deletefolder, aninstalledprogramdeletesintotheusersdata) {
     tree t;
     t.file("w/a", "A");
     t.file("w/b", "B");
-    const envguard data("XDG_DATA_HOME", t.at("data"));
+    const envguard data(windowsrules() ? "LOCALAPPDATA" : "XDG_DATA_HOME", t.at("data"));
+    // On Windows the program is in Program Files, which the test may not write to.
+    const envguard programs("ProgramFiles", windowsrules() ? std::optional<std::string>(t.at("programs")) : envvar("ProgramFiles"));
     testhost h;
     session s{h};
-    s.exepath = u"/usr/bin/quillory";
+    s.exepath = windowsrules() ? t.u("programs/quillory/quillory.exe") : u"/usr/bin/quillory";
     for (const char* name : {"w/a", "w/b"}) s.showlist.append(itemof(t.u(name), false));
     renderplan(s);
     h.seteditortext("*\nb2");
     applyplan(s);
     EXPECT_EQ(picture(t.at()), (std::set<std::string>{"data/", "data/quillory/", "data/quillory/deletefiles/",
                                                       "data/quillory/deletefiles/a=A", "w/", "w/b2=B"}));
-    EXPECT_EQ(plat::querypath(u"/usr/bin/deletefiles"), -1);
-}
-
-TEST(arguments, pathsasadropgivesthem) {
-    struct row {
-        std::vector<std::string> args;
-        std::string expected;  // "@" is the current folder
-    };
-    const std::vector<row> rows = {
-        {{}, ""},
-        {{"/srv/photos"}, "/srv/photos"},
-        {{"/srv/photos/", "/a//b/./c/."}, "/srv/photos\n/a/b/c"},
-        {{"/"}, "/"},
-        {{"//"}, "/"},
-        {{"."}, "@"},
-        {{"x", "./y/", "", "../z"}, "@/x\n@/y\n@/../z"},
-        {{"/no/such/thing", "/tmp"}, "/no/such/thing\n/tmp"},
-        {{"/a\\b", "/sp ace/\t"}, "/a\\b\n/sp ace/\t"},
-        {{"/bad\xff\xfe"}, "/bad\xff\xfe"},
-    };
-    const std::u16string current = u"/home/u/work";
-    for (const row& r : rows) {
-        std::vector<std::u16string> args;
-        for (const std::string& a : r.args) args.push_back(plat::namefrombytes(a));
-        std::string expected;
-        for (const char c : r.expected) expected += c == '@' ? std::string("/home/u/work") : std::string(1, c);
-        std::u16string joined;
-        for (const std::u16string& p : argumentpaths(args, current)) {
-            if (!joined.empty()) joined += u'\n';
-            joined += p;
-        }
-        EXPECT_EQ(plat::namebytes(joined), expected) << (r.args.empty() ? "" : r.args[0]);
-    }
+    EXPECT_EQ(plat::querypath(std::u16string(plat::dirpart(s.exepath)) + u"deletefiles"), -1);
 }
 
 TEST(arguments, currentfolder) {
-    char buffer[4096];
-    ASSERT_NE(getcwd(buffer, sizeof buffer), nullptr);
-    EXPECT_EQ(plat::namebytes(plat::currentfolder()), buffer);
+    const std::string current = workingfolder();
+    ASSERT_FALSE(current.empty());
+    EXPECT_EQ(plat::namebytes(plat::currentfolder()), current);
 }

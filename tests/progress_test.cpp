@@ -101,7 +101,7 @@ TEST(progress, stoppedcommandschangenothing) {
              sc.h.edits[control::includepattern] = u"f[12]";
              applyfilter(sc.s);
          }},
-        {"mark", stage::mark, 19, [](scene& sc) { marklines(sc.s, u"/f[12][.]txt", u"*"); }},
+        {"mark", stage::mark, 19, [](scene& sc) { marklines(sc.s, u"[/\\\\]f[12][.]txt", u"*"); }},
         {"replace", stage::replace, 0,
          [](scene& sc) {
              sc.h.edits[control::findtext] = u"f";
@@ -155,7 +155,7 @@ TEST(progress, reportingchangesnoresult) {
     }
     for (session* one : {&watched.s, &s}) {
         applyfilter(*one);
-        marklines(*one, u"/f[12][.]txt", u"?");
+        marklines(*one, u"[/\\\\]f[12][.]txt", u"?");
     }
     const std::string text = watched.h.editortext();
     EXPECT_EQ(text, quiet.editortext());

@@ -1,7 +1,7 @@
 // A host for tests: scripted check boxes, edits and answers, recorded messages, and the plan
-// editor: a real Scintilla editor (offscreen) where the Qt window is built, elsewhere a stand-in
-// that holds the bytes and the margin labels and answers the messages the core sends as Scintilla
-// does.
+// editor: a real Scintilla editor, the Qt port (offscreen) where the Qt window is built, the Win32
+// port in a hidden window on Windows; elsewhere a stand-in that holds the bytes and the margin
+// labels and answers the messages the core sends as Scintilla does.
 #pragma once
 
 #include <cstdint>
@@ -17,10 +17,51 @@
 
 #ifdef QUILLORY_QT
 #include <ScintillaEditBase.h>
+using planwidget = ScintillaEditBase;
+#elif defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <stdexcept>
+
+// The Win32 port's editor, as the Windows program makes it, in a window that is never shown;
+// messages go through the direct function, as the program's host sends them.
+class planwidget {
+public:
+    planwidget() {
+        static const bool registered = Scintilla_RegisterClasses(GetModuleHandleW(nullptr)) != 0;
+        window = registered ? CreateWindowExW(0, L"Scintilla", L"", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr,
+                                              GetModuleHandleW(nullptr), nullptr)
+                            : nullptr;
+        if (!window) throw std::runtime_error("the Scintilla window could not be made (is there an X display for Wine?)");
+        direct = reinterpret_cast<SciFnDirect>(SendMessageW(window, SCI_GETDIRECTFUNCTION, 0, 0));
+        self = SendMessageW(window, SCI_GETDIRECTPOINTER, 0, 0);
+    }
+    ~planwidget() {
+        // What the editor posted to itself (nobody runs a message loop here) goes with it.
+        MSG message;
+        while (PeekMessageW(&message, window, 0, 0, PM_REMOVE)) {
+        }
+        DestroyWindow(window);
+    }
+    planwidget(const planwidget&) = delete;
+    planwidget& operator=(const planwidget&) = delete;
+    std::intptr_t send(unsigned int message, std::uintptr_t wparam = 0, std::intptr_t lparam = 0) {
+        return direct(self, message, wparam, lparam);
+    }
+
+private:
+    HWND window = nullptr;
+    SciFnDirect direct = nullptr;
+    sptr_t self = 0;
+};
 #else
 #include "fakeeditor.h"
 
-class ScintillaEditBase {
+class planwidget {
 public:
     std::intptr_t send(unsigned int message, std::uintptr_t wparam = 0, std::intptr_t lparam = 0) {
         switch (message) {
@@ -78,7 +119,7 @@ private:
 
 class testhost : public host {
 public:
-    testhost() : editor(std::make_unique<ScintillaEditBase>()) {
+    testhost() : editor(std::make_unique<planwidget>()) {
         editor->send(SCI_SETCODEPAGE, SC_CP_UTF8);
         // The window starts with both "显示全路径" boxes ticked.
         boxes[control::labelfullpath] = true;
@@ -138,5 +179,5 @@ public:
     std::vector<report> reports;
     stage stopstage = stage::collect;
     std::size_t stopat = SIZE_MAX;  // never, until a test chooses an item
-    std::unique_ptr<ScintillaEditBase> editor;
+    std::unique_ptr<planwidget> editor;
 };

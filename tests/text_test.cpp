@@ -109,6 +109,8 @@ TEST(text, encodescases) {
         std::string appended = "x";
         plat::appendnamebytes(appended, c.text);
         EXPECT_EQ(hex(appended), hex("x" + c.reversible));
+        // The bytes spell the text exactly when, and only when, they give it back.
+        EXPECT_EQ(plat::exactbytes(c.text), plat::namefrombytes(plat::namebytes(c.text)) == c.text);
     }
 }
 

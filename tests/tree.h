@@ -64,10 +64,7 @@ class tree {
 public:
     tree() {
 #ifdef _WIN32
-        wchar_t base[MAX_PATH + 1];
-        const DWORD n = GetTempPathW(MAX_PATH + 1, base);
-        if (n == 0 || n > MAX_PATH) fail("GetTempPathW", "");
-        const std::u16string folder(reinterpret_cast<const char16_t*>(base), n);
+        const std::u16string folder = tempfolder();
         for (unsigned attempt = GetTickCount() ^ GetCurrentProcessId();; ++attempt) {
             const std::string p = plat::toutf8(folder) + "quillory-" + std::to_string(attempt % 1000000);
             if (CreateDirectoryW(widepath(p).c_str(), nullptr)) {
@@ -134,13 +131,17 @@ public:
         if (std::fclose(f) != 0 || !written) fail("write", p);
 #endif
     }
-#ifndef _WIN32
-    // Makes a symbolic link at rel whose target is the text given (relative or absolute).
+    // Makes a symbolic link at rel whose target is the text given (relative or absolute). Only
+    // where canlink() (fixture.h) says so.
     void link(const std::string& target, const std::string& rel) const {
         const std::string p = at(rel);
+#ifdef _WIN32
+        (void)target;
+        fail("symbolic link", p);
+#else
         if (symlink(target.c_str(), p.c_str()) != 0) fail("symlink", p);
-    }
 #endif
+    }
 
     // Removes a path and everything below it; folders are opened up first, so a folder a test
     // made unreadable goes too. Links are removed, never followed.
@@ -186,6 +187,28 @@ public:
     }
 
 private:
+#ifdef _WIN32
+    // The temporary folder, ending in "\\". Under Wine, the Linux one reached through drive Z:, so
+    // that the trees are the ones a user's drives show, not folders inside Wine's own prefix.
+    static std::u16string tempfolder() {
+        using dosname = WCHAR*(CDECL*)(const char*);
+        const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+        const auto todos = onwine() && kernel ? reinterpret_cast<dosname>(reinterpret_cast<void (*)()>(GetProcAddress(kernel, "wine_get_dos_file_name"))) : nullptr;
+        if (todos) {
+            const char* base = std::getenv("TMPDIR");
+            if (WCHAR* dos = todos(base && *base == '/' ? base : "/tmp")) {
+                std::u16string folder(reinterpret_cast<const char16_t*>(dos));
+                HeapFree(GetProcessHeap(), 0, dos);
+                if (!folder.empty() && folder.back() != u'\\') folder += u'\\';
+                return folder;
+            }
+        }
+        wchar_t base[MAX_PATH + 1];
+        const DWORD n = GetTempPathW(MAX_PATH + 1, base);
+        if (n == 0 || n > MAX_PATH) fail("GetTempPathW", "");
+        return std::u16string(reinterpret_cast<const char16_t*>(base), n);
+    }
+#endif
     [[noreturn]] static void fail(const char* what, const std::string& p) {
         throw std::runtime_error(std::string(what) + " " + p + ": " + std::strerror(errno));
     }

@@ -1,0 +1,158 @@
+// Moves of the platform layer that only POSIX systems show: a change of letter case on a
+// case-insensitive mount, and moves across file systems with their permissions, times, special
+// files and a full target.
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+
+#include "disk.h"
+#include "platform.h"
+#include "tree.h"
+
+namespace {
+
+std::set<std::string> entries(std::initializer_list<std::string> list) { return std::set<std::string>(list); }
+
+}  // namespace
+
+// A change of letter case alone must go through and take the new case: Windows file systems are
+// case-insensitive, and Wine reports such a rename done without doing it.
+TEST(movepath, changeslettercase) {
+    tree t;
+    // On Linux only a case-insensitive mount shows it, if this machine can make one.
+    t.folder("m");
+    std::string how;
+    mounted m = mounted::tmpfs(t.at("m"), "casefold");
+    if (m.ok()) {
+        how = "tmpfs with casefold";
+    } else if (std::system("command -v mkfs.vfat >/dev/null 2>&1") == 0) {
+        const std::string image = t.at("fat.img");
+        const std::string make = "truncate -s 4M '" + image + "' && mkfs.vfat '" + image + "' >/dev/null 2>&1 && mount -o loop '" + image + "' '" + t.at("m") + "' 2>/dev/null";
+        if (std::system(make.c_str()) == 0) how = "vfat";
+    }
+    struct unmount {
+        std::string dir;
+        ~unmount() {
+            if (!dir.empty()) umount2(dir.c_str(), MNT_DETACH);
+        }
+    } loop{how == "vfat" ? t.at("m") : std::string()};
+    if (how.empty()) {
+        // NTFS through lowntfs-3g with ignore_case is the case-insensitive mount this kernel can
+        // give without casefold or vfat. Its listings show every name in lower case, so the names
+        // are read back from the volume itself.
+        fusefs fs(t.at(), fusefs::type::ntfsnocase);
+        if (!fs.ok())
+            GTEST_SKIP() << "no case-insensitive mount here (tmpfs casefold refused, vfat not mounted, " << fs.reason() << ")";
+        t.file("fs/Report.TXT", "R");
+        t.folder("fs/Folder");
+        EXPECT_TRUE(plat::movepath(fs.u("Report.TXT"), fs.u("report.txt")));
+        EXPECT_TRUE(plat::movepath(fs.u("Folder"), fs.u("FOLDER")));
+        EXPECT_FALSE(plat::movepath(fs.u("report.txt"), fs.u("FOLDER")));
+        EXPECT_EQ(picture(fs.at()), entries({"report.txt=R", "folder/"}));
+        EXPECT_EQ(fs.ntfsnames(), entries({"report.txt", "FOLDER"}));
+        return;
+    }
+    t.file("m/Report.TXT", "R");
+    t.folder("m/Folder");
+    EXPECT_TRUE(plat::movepath(t.u("m/Report.TXT"), t.u("m/report.txt"))) << how;
+    EXPECT_TRUE(plat::movepath(t.u("m/Folder"), t.u("m/FOLDER"))) << how;
+    EXPECT_FALSE(plat::movepath(t.u("m/report.txt"), t.u("m/FOLDER"))) << how;
+    const std::set<std::string> after = picture(t.at("m"));
+    EXPECT_EQ(after, entries({"report.txt=R", "FOLDER/"})) << how;
+}
+
+namespace {
+
+// A second file system inside the tree: a fresh tmpfs when we may mount, else /dev/shm when it is
+// another device than the tree. Empty when none can be had.
+std::string otherfolder(const tree& t) {
+    t.folder("other");
+    return t.at("other");
+}
+
+struct elsewhere {
+    explicit elsewhere(const tree& t, const std::string& options = "size=4m")
+        : mount(mounted::tmpfs(otherfolder(t), options)) {
+        if (mount.ok()) {
+            place = t.at("other");
+        } else if (deviceof("/dev/shm") != 0 && deviceof("/dev/shm") != deviceof(t.at())) {
+            char pattern[] = "/dev/shm/quillory-XXXXXX";
+            if (mkdtemp(pattern)) shm = place = pattern;
+        }
+    }
+    ~elsewhere() {
+        if (!shm.empty()) tree::wipe(shm);
+    }
+    mounted mount;
+    std::string place;
+    std::string shm;
+};
+
+}  // namespace
+
+TEST(movepath, copiesafileacrossfilesystems) {
+    tree t;
+    elsewhere other(t);
+    if (other.place.empty()) GTEST_SKIP() << "no second file system: cannot mount tmpfs and /dev/shm is the tree's own";
+    const std::string contents(3 << 20, 'q');  // more than one round of the copy buffer
+    t.file("big", contents + "end");
+    ASSERT_EQ(chmod(t.at("big").c_str(), 0640), 0);
+    const struct timespec times[2] = {{1000000000, 123456789}, {1234567890, 987654321}};
+    ASSERT_EQ(utimensat(AT_FDCWD, t.at("big").c_str(), times, 0), 0);
+
+    ASSERT_TRUE(plat::movepath(t.u("big"), plat::namefrombytes(other.place + "/big")));
+    EXPECT_EQ(plat::querypath(t.u("big")), -1);
+    EXPECT_EQ(picture(other.place), entries({"big=" + contents + "end"}));
+    struct stat st;
+    ASSERT_EQ(stat((other.place + "/big").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1234567890);
+    EXPECT_EQ(st.st_mtim.tv_nsec, 987654321);
+
+    // And back again, onto the tree's file system.
+    EXPECT_TRUE(plat::movepath(plat::namefrombytes(other.place + "/big"), t.u("back")));
+    EXPECT_EQ(plat::querypath(t.u("back")), static_cast<std::int64_t>(contents.size() + 3));
+}
+
+TEST(movepath, refusesacrossfilesystemswhatisnotaplainfile) {
+    tree t;
+    elsewhere other(t);
+    if (other.place.empty()) GTEST_SKIP() << "no second file system: cannot mount tmpfs and /dev/shm is the tree's own";
+    t.file("d/x", "X");
+    t.file("f", "F");
+    t.link("f", "ln");
+    t.file("taken", "T");
+    ASSERT_EQ(mkfifo(t.at("fifo").c_str(), 0600), 0);
+    {
+        std::ofstream(other.place + "/taken") << "there";
+    }
+    const std::set<std::string> here = picture(t.at()), there = picture(other.place);
+    for (const char* name : {"d", "ln", "fifo", "taken"})
+        EXPECT_FALSE(plat::movepath(t.u(name), plat::namefrombytes(other.place + "/" + name))) << name;
+    EXPECT_FALSE(plat::movepath(t.u("f"), plat::namefrombytes(other.place + "/nofolder/f")));
+    EXPECT_EQ(picture(other.place), there);
+    // The tree's picture shows the mount point as an empty folder or not at all; compare the rest.
+    std::set<std::string> now = picture(t.at()), was = here;
+    for (auto* p : {&now, &was})
+        for (auto it = p->begin(); it != p->end();) it = it->rfind("other", 0) == 0 ? p->erase(it) : std::next(it);
+    EXPECT_EQ(now, was);
+}
+
+TEST(movepath, afullfilesystemleavesthesourceandnocopy) {
+    tree t;
+    elsewhere other(t, "size=64k");
+    if (!other.mount.ok()) GTEST_SKIP() << "cannot mount a small tmpfs here";
+    t.file("big", std::string(256 << 10, 'z'));
+    t.file("small", "s");
+    EXPECT_FALSE(plat::movepath(t.u("big"), t.u("other/big")));
+    EXPECT_EQ(plat::querypath(t.u("big")), 256 << 10);
+    EXPECT_EQ(picture(t.at("other")), entries({}));
+    // The file system is usable afterwards: nothing of the failed copy holds its space.
+    EXPECT_TRUE(plat::movepath(t.u("small"), t.u("other/small")));
+    EXPECT_EQ(picture(t.at("other")), entries({"small=s"}));
+}

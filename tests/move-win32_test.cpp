@@ -1,0 +1,167 @@
+// Moves of the platform layer on Windows: a change of letter case through the real layer (Wine
+// reports such a rename done without doing it), also when another program takes the name
+// meanwhile, and moves between two volumes, alone and through a plan.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "apply.h"
+#include "disk.h"
+#include "fixture.h"
+#include "plan.h"
+#include "platform.h"
+#include "testhost.h"
+#include "tree.h"
+
+namespace {
+
+std::set<std::string> entries(std::initializer_list<std::string> list) { return std::set<std::string>(list); }
+
+}  // namespace
+
+// A change of letter case alone must go through and take the new case: Windows file systems are
+// case-insensitive, and Wine reports such a rename done without doing it.
+TEST(movepath, changeslettercase) {
+    tree t;
+    t.file("Report.TXT", "R");
+    t.folder("Folder/Inner");
+    t.file("other", "O");
+    EXPECT_TRUE(plat::movepath(t.u("Report.TXT"), t.u("report.txt")));
+    EXPECT_TRUE(plat::movepath(t.u("Folder"), t.u("FOLDER")));
+    EXPECT_FALSE(plat::movepath(t.u("report.txt"), t.u("FOLDER")));
+    EXPECT_FALSE(plat::movepath(t.u("other"), t.u("REPORT.txt")));
+    EXPECT_EQ(picture(t.at()), entries({"report.txt=R", "FOLDER/", "FOLDER/Inner/", "other=O"}));
+    // The name the file system reports has changed, not only what a case-insensitive lookup finds.
+    EXPECT_EQ(listing(t.at()), (std::vector<std::string>{"FOLDER", "other", "report.txt"}));
+}
+
+// When another program takes the name while a change of letter case holds the item under its
+// temporary name, the move fails, and the note says where the item is: nothing is lost or
+// replaced.
+TEST(movepath, achangeofcasewhosenameistakenmeanwhile) {
+    tree t;
+    t.file("Stray", "stray");
+    std::string detour;
+    plat::setmovehook([&](plat::movestep step, std::u16string_view first, std::u16string_view second) {
+        if (step != plat::movestep::detour) return;
+        detour = plat::namebytes(first);
+        writefile(plat::namebytes(second), "theirs");
+    });
+    plat::movenote note;
+    const bool moved = plat::movepath(t.u("Stray"), t.u("STRAY"), idat(t.at("Stray")), &note);
+    plat::setmovehook({});
+    if (detour.empty()) GTEST_SKIP() << "the file system changed the letter case at once: no temporary name was needed";
+    EXPECT_FALSE(moved);
+    EXPECT_EQ(plat::namebytes(note.strayed), detour);
+    EXPECT_EQ(readall(detour), "stray");
+    EXPECT_EQ(readall(t.at("STRAY")), "theirs");
+    EXPECT_EQ(picture(t.at()).size(), 2u);
+}
+
+namespace {
+
+// A folder on another volume than the tree. Wine shows the whole Linux tree as drive Z:, and
+// /dev/shm (tmpfs) is another file system than the temporary folder; that the two are apart is
+// told by the system itself, which will not rename an empty folder from one to the other.
+struct othervolume {
+    std::string place, why;
+
+    explicit othervolume(const tree& t) {
+        using dosname = WCHAR*(CDECL*)(const char*);
+        const auto todos =
+            reinterpret_cast<dosname>(reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
+        if (!onwine() || !todos) {
+            why = "no second volume is known here (under Wine it is /dev/shm)";
+            return;
+        }
+        WCHAR* dos = todos("/dev/shm");
+        if (!dos || GetFileAttributesW(dos) == INVALID_FILE_ATTRIBUTES) {
+            if (dos) HeapFree(GetProcessHeap(), 0, dos);
+            why = "there is no /dev/shm";
+            return;
+        }
+        const std::string base = plat::namebytes(std::u16string(reinterpret_cast<const char16_t*>(dos)));
+        HeapFree(GetProcessHeap(), 0, dos);
+        for (unsigned n = 0; place.empty() && n < 1000; ++n) {
+            const std::string p = base + "\\quillory-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(n);
+            if (CreateDirectoryW(widepath(p).c_str(), nullptr)) place = p;
+        }
+        if (place.empty()) {
+            why = "no folder could be made in /dev/shm";
+            return;
+        }
+        t.folder("probe");
+        const bool same = MoveFileExW(widepath(t.at("probe")).c_str(), widepath(place + "\\probe").c_str(), 0);
+        const DWORD error = GetLastError();
+        tree::wipe(t.at("probe"));
+        if (same || error != ERROR_NOT_SAME_DEVICE) {
+            why = same ? "/dev/shm and the temporary folder are one file system here"
+                       : "the probe across volumes failed with error " + std::to_string(error);
+            tree::wipe(place);
+            place.clear();
+        }
+    }
+    ~othervolume() {
+        if (!place.empty()) tree::wipe(place);
+    }
+    othervolume(const othervolume&) = delete;
+    othervolume& operator=(const othervolume&) = delete;
+    std::u16string u(const std::string& rel) const { return plat::namefrombytes(place + "\\" + rel); }
+};
+
+}  // namespace
+
+// Across volumes the system copies a file and removes it at its source; a folder is refused and
+// stays whole, and a taken name is never replaced.
+TEST(movepath, acrossvolumes) {
+    tree t;
+    othervolume other(t);
+    if (other.place.empty()) GTEST_SKIP() << other.why;
+    const std::string contents = std::string(3 << 20, 'v') + "end";  // more than one round of a copy buffer
+    t.file("big", contents);
+    t.file("d/x", "X");
+    t.file("taken", "T");
+    writefile(other.place + "\\taken", "there");
+
+    plat::movenote note;
+    ASSERT_TRUE(plat::movepath(t.u("big"), other.u("big"), idat(t.at("big")), &note));
+    EXPECT_FALSE(there(t.at("big")));
+    EXPECT_EQ(readall(other.place + "\\big"), contents);
+    EXPECT_EQ(note.id, idat(other.place + "\\big"));
+    EXPECT_FALSE(plat::movepath(t.u("d"), other.u("d"), idat(t.at("d"))));
+    EXPECT_FALSE(plat::movepath(t.u("taken"), other.u("taken"), idat(t.at("taken"))));
+    EXPECT_EQ(picture(t.at()), entries({"d/", "d/x=X", "taken=T"}));
+    EXPECT_EQ(picture(other.place), entries({"big=" + contents, "taken=there"}));
+    // And back again.
+    EXPECT_TRUE(plat::movepath(other.u("big"), t.u("back"), idat(other.place + "\\big")));
+    EXPECT_EQ(plat::querypath(t.u("back")), std::int64_t(contents.size()));
+}
+
+// "deletefiles" on another volume than the items: the file goes over, the folder is refused and
+// its record stays.
+TEST(applyplan, deletingacrossvolumes) {
+    tree t;
+    othervolume other(t);
+    if (other.place.empty()) GTEST_SKIP() << other.why;
+    t.file("w/a", "contents");
+    t.file("w/d/x", "X");
+    ASSERT_TRUE(plat::makedir(other.u("prog")));
+    testhost h;
+    session s{h};
+    s.exepath = other.u("prog\\quillory.exe");
+    s.showlist.append(itemof(t.u("w/a"), false));
+    s.showlist.append(itemof(t.u("w/d"), true));
+    renderplan(s);
+    h.seteditortext("*\n*");
+    applyplan(s);
+    EXPECT_EQ(picture(t.at()), entries({"w/", "w/d/", "w/d/x=X"}));
+    EXPECT_EQ(picture(other.place + "\\prog"), entries({"deletefiles/", "deletefiles/a=contents"}));
+    ASSERT_EQ(s.showlist.size(), 1u);
+    EXPECT_EQ(s.showlist[0].renamed, -1);
+    ASSERT_EQ(h.questions.size(), 1u);
+    EXPECT_NE(h.questions[0].find(u"删除成功1项"), std::u16string::npos);
+}
