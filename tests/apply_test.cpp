@@ -471,7 +471,7 @@ TEST(applyplan, areadonlyfolderfailseveryitemthere) {
 TEST(applyplan, deletingacrossfilesystems) {
     scene sc;
     mounted other = mounted::tmpfs(sc.t.at("prog"), "size=4m");
-    if (!other.ok()) GTEST_SKIP() << "cannot mount a tmpfs here";
+    if (!other.ok()) GTEST_SKIP() << "cannot mount a tmpfs here (it takes Linux and root; on Windows deletingacrossvolumes tests this)";
     sc.make({"w/a=contents", "w/d/", "w/d/x"});
     ASSERT_TRUE(setmode(sc.t.at("w/a"), 0604));
     sc.items({"w/a", "w/d/"});

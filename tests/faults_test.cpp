@@ -104,7 +104,7 @@ TEST(faults, areadonlysubfoldermidplan) {
     b.collect();
     ASSERT_EQ(b.s.showlist.size(), 6u);  // w, a, ro, b, c, z
     mounted ro = mounted::readonly(b.t.at("w/ro"));
-    if (!ro.ok()) GTEST_SKIP() << "cannot make a read-only bind mount here (needs root)";
+    if (!ro.ok()) GTEST_SKIP() << "cannot make a read-only bind mount here (it takes Linux and root)";
     const auto before = b.contents();
     b.plan({{"a", "a2"}, {"b", "b2"}, {"c", "*"}, {"z", "z2"}, {"w", "?"}, {"ro", "?"}});
     applyplan(b.s);
@@ -145,7 +145,7 @@ TEST(faults, itemsthatvanishbeforetherun) {
 TEST(faults, afullfilesystemwhiledeleting) {
     bench b;
     mounted small = mounted::tmpfs(b.t.at("prog"), "size=64k");
-    if (!small.ok()) GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+    if (!small.ok()) GTEST_SKIP() << "cannot mount a small tmpfs here (it takes Linux and root)";
     b.files({"w/a", "w/z"});
     b.t.file("w/big", std::string(256 << 10, 'B'));
     b.t.file("w/mid", std::string(16 << 10, 'M'));
