@@ -114,7 +114,10 @@ std::size_t readplan(session& s, std::string& bytes, bool& valid) {
     s.ui.send(SCI_GETTEXT, bytes.size(), reinterpret_cast<std::intptr_t>(bytes.data()));
     // The text ends at its first NUL, as it always has.
     bytes.resize(std::strlen(bytes.c_str()));
-    std::u16string text = plat::namefrombytes(bytes);
+    // Decoded into the buffer of the last read: a plan of a million lines is read by every
+    // command, and fresh memory of that size costs more than the decoding.
+    std::u16string& text = s.edittext;
+    plat::namefrombytes(bytes, text);
     // "\r\n" becomes "\n", then every remaining "\r" does too: one pass in place gives the same
     // result. The same pass tells whether any byte was not valid UTF-8: only such a byte decodes
     // to a low surrogate U+DC80..U+DCFF without a high one before it.
@@ -139,7 +142,6 @@ std::size_t readplan(session& s, std::string& bytes, bool& valid) {
         previous = c;
     }
     text.resize(static_cast<std::size_t>(out - begin));
-    s.edittext = std::move(text);
     valid = !escapes;
     return linefeeds;
 }

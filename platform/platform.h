@@ -24,6 +24,9 @@ std::u16string fromutf8(std::string_view bytes);
 // bytes -> text -> bytes is exact for any bytes. Valid text converts exactly as toutf8/fromutf8.
 std::string namebytes(std::u16string_view text);
 std::u16string namefrombytes(std::string_view bytes);
+// The same into out, reusing its buffer: a text of tens of megabytes read again and again is not
+// given fresh memory (and its pages) each time.
+void namefrombytes(std::string_view bytes, std::u16string& out);
 // Whether namebytes spells the text exactly: false when it holds a lone surrogate outside
 // U+DC80..U+DCFF (a Windows name may), which namebytes turns into U+FFFD, the spelling of another
 // name. Such a path names nothing on POSIX.

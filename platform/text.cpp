@@ -151,10 +151,10 @@ char16_t* putunits(char16_t* p, char32_t c) {
 }
 
 // No byte gives more than one unit (four bytes give two), so room for one unit per byte is made
-// once and filled through a pointer.
-std::u16string decode(std::string_view bytes, bool escapebytes) {
+// once and filled through a pointer. out's buffer is reused where it is large enough.
+void decodeinto(std::u16string& out, std::string_view bytes, bool escapebytes) {
     const std::size_t n = bytes.size();
-    std::u16string out(n, u'\0');
+    out.resize(n);
     char16_t* const begin = out.data();
     char16_t* p = begin;
     const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -181,7 +181,13 @@ std::u16string decode(std::string_view bytes, bool escapebytes) {
         }
     }
     out.resize(static_cast<std::size_t>(p - begin));
-    // Text that was mostly multi-byte leaves much room unused; a long-lived plan gives it back.
+}
+
+std::u16string decode(std::string_view bytes, bool escapebytes) {
+    std::u16string out;
+    decodeinto(out, bytes, escapebytes);
+    // Text that was mostly multi-byte leaves much room unused; a long-lived text gives it back.
+    const std::size_t n = bytes.size();
     if (n > 65536 && out.size() < n - n / 8) out.shrink_to_fit();
     return out;
 }
@@ -202,6 +208,7 @@ std::string namebytes(std::u16string_view text) {
 void appendnamebytes(std::string& out, std::u16string_view text) { encode(out, text, true); }
 void appendutf8(std::string& out, std::u16string_view text) { encode(out, text, false); }
 std::u16string namefrombytes(std::string_view bytes) { return decode(bytes, true); }
+void namefrombytes(std::string_view bytes, std::u16string& out) { decodeinto(out, bytes, true); }
 
 bool exactbytes(std::u16string_view text) {
     const std::size_t n = text.size();

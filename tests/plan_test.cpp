@@ -109,6 +109,9 @@ TEST_F(plan, readsbackeverylineendasalinefeed) {
         {"a\r\n", u"a\n", 1},
         {"\r\r", u"\n\n", 2},
         {"a\nb\n", u"a\nb\n", 2},
+        // Each read replaces the last one whole, shorter or empty after a longer one.
+        {"b", u"b", 0},
+        {"", u"", 0},
     };
     for (const row& r : rows) {
         h.seteditortext(r.editor);
