@@ -533,8 +533,7 @@ void mainrows(benchhost& h, const options& o) {
             ours.push_back(now() - t);
             calls = h.reports;
         }
-        report({"progress: filteritems reporting every " + std::to_string(step) + " items (" + std::to_string(calls) +
-                    " reports)",
+        report({"progress: filteritems reporting by the clock (" + std::to_string(calls) + " reports)",
                 "filteritems with one report", median(ours), median(ref), 1.1});
     }
 

@@ -210,16 +210,23 @@ void applyplan(session& s) {
     counts c;
     vacated moved(rules, s.showlist.size());
     meter m(s, stage::apply, s.showlist.size());
+    std::size_t i = 0;
+    // A long copy across file systems calls in as it goes, so the window hears from it and a Stop
+    // is taken inside it: the copy is given up and the item left where it was.
+    plat::listening heard([&] { return m.poll(i); });
     bool stopped = false;
-    for (std::size_t i = 0; i < s.showlist.size(); ++i) {
+    // After a stop the items not reached are left alone, as a line naming the item itself would
+    // leave them; the item in hand has finished, or, given up inside its copy, was not reached.
+    const auto leave = [&](fileinfo& f) {
+        f.newurl = f.url;
+        f.renamed = 0;
+        ++c.ignored;
+    };
+    for (; i < s.showlist.size(); ++i) {
         fileinfo& f = s.showlist.edit(i);
-        // After a stop the items not reached are left alone, as a line naming the item itself
-        // would leave them; the item in hand has finished.
         stopped = stopped || m.stop(i);
         if (stopped) {
-            f.newurl = f.url;
-            f.renamed = 0;
-            ++c.ignored;
+            leave(f);
             continue;
         }
         const std::u16string_view line = trimspaces(lines[i]);
@@ -247,10 +254,15 @@ void applyplan(session& s) {
             target += rules.join;
             target += f.filename;
             plat::movenote note;
-            if (!moved.holds(f.url) && plat::movepath(f.url, target, f.id, &note)) {
+            const bool done = !moved.holds(f.url) && plat::movepath(f.url, target, f.id, &note);
+            m.lap();
+            if (done) {
                 moved.add(f.url, target, f.type == 0);
                 f.renamed = 2;
                 ++c.deleted;
+            } else if (note.stopped) {
+                stopped = true;
+                leave(f);
             } else {
                 stray(f, note, rules);
                 f.renamed = -1;
@@ -275,13 +287,18 @@ void applyplan(session& s) {
             continue;
         }
         plat::movenote note;
-        if (!moved.holds(f.url) && plat::movepath(f.url, target, f.id, &note)) {
+        const bool done = !moved.holds(f.url) && plat::movepath(f.url, target, f.id, &note);
+        m.lap();
+        if (done) {
             moved.add(f.url, target, f.type == 0);
             moveto(f, target, rules);
             f.id = note.id;
             f.newurl = f.url;  // the same text: the two share its buffer
             f.renamed = 1;
             ++c.renamed;
+        } else if (note.stopped) {
+            stopped = true;
+            leave(f);
         } else {
             stray(f, note, rules);
             f.newurl = target;

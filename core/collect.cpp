@@ -55,7 +55,11 @@ bool walk(itemlist& filelist, std::size_t given, meter& m, std::size_t taken) {
     for (std::size_t head = 0; head < queue.size(); ++head) {
         const std::size_t at = queue[head];
         plat::folderid id;
-        if (!plat::readfolder(filelist[at].url, entries, id)) continue;
+        // A listing given up at the host's word reads as one that failed: the meter tells which.
+        if (!plat::readfolder(filelist[at].url, entries, id)) {
+            if (m.stop(filelist.size() + taken)) return false;
+            continue;
+        }
         if (!visited.insert(id).second) continue;
         const std::int32_t depth = filelist[at].zindex + 1;
         const std::size_t stem = filelist[at].url.size();
@@ -91,6 +95,8 @@ bool collectitems(session& s, std::u16string_view pathlist) {
     // Only the line feed separates: every field counts, an empty one or one ending in "\r" too,
     // and simply finds nothing.
     std::size_t taken = 0;
+    // A huge folder on a slow share is listed in one call, which calls in as it goes.
+    plat::listening heard([&] { return m.poll(found.size() + taken); });
     for (std::size_t start = 0;; ++taken) {
         const std::size_t end = pathlist.find(u'\n', start);
         const std::u16string_view p = pathlist.substr(start, end == std::u16string_view::npos ? end : end - start);

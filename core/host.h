@@ -47,8 +47,9 @@ public:
     // One Scintilla message to the plan editor.
     virtual std::intptr_t send(unsigned int message, std::uintptr_t wparam = 0, std::intptr_t lparam = 0) = 0;
     // How far a long stage has come: done of all items (all is 0 while unknown). The core calls it
-    // when a stage meets its first item and then once every session::progressstep items, never
-    // per item; the host decides when to show anything (a clock check is all a call should cost).
+    // when a stage meets its first item and then every few tens of milliseconds of work, also from
+    // inside one long item (a large copy across file systems), never per item; the host decides
+    // when to show anything (a clock check is all a call should cost).
     // True asks the core to stop, and the core then leaves things as follows:
     // - collect, filter, mark, replace: nothing changes; the lists, the plan and the editor stay
     //   as they were before the command, and a render that would have followed does not come;

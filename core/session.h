@@ -17,10 +17,10 @@ struct session {
     std::u16string plantext; // the plan last written into the editor
     std::u16string edittext; // the editor's text as last read back, line ends as "\n"
     std::u16string exepath;  // the program's own executable; "deletefiles" lies beside it
-    // How many items a long stage handles between two calls of host::progress: few enough that the
-    // window repaints several times a second, many enough that reporting costs nothing measurable.
-    // Tests set 1 to stop at a chosen item.
-    std::size_t progressstep = 4096;
+    // How a long stage reports: 0, by the clock (the window hears from it several times a second
+    // whatever one item costs); otherwise once every so many items. Tests set 1 to stop at a
+    // chosen item.
+    std::size_t progressstep = 0;
     // The plan last written from the records came from a name or path holding a line break, so
     // its lines do not belong one to one to the records: applying it is refused.
     bool splitlines = false;

@@ -70,6 +70,12 @@ bool readfolder(std::u16string_view path, std::vector<direntry>& entries, folder
     // folder after folder into the same vector); the vector is cut to this listing at the end.
     std::size_t count = 0;
     while (const dirent* e = readdir(dir)) {
+        // A huge folder on a slow share takes long to list: the command hears from it as it goes.
+        if ((count & 255) == 255 && checkin()) {
+            closedir(dir);
+            entries.clear();
+            return false;
+        }
         const char* name = e->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
         bool folder = e->d_type == DT_DIR;

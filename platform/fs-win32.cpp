@@ -136,6 +136,13 @@ bool readfolder(std::u16string_view path, std::vector<direntry>& entries, folder
     std::wstring entrypath;
     std::size_t count = 0;
     do {
+        // Every entry is looked up, which on a network share takes long: the command hears from
+        // the listing as it goes.
+        if ((count & 63) == 63 && checkin()) {
+            FindClose(h);
+            entries.clear();
+            return false;
+        }
         const wchar_t* name = data.cFileName;
         if (name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'))) continue;
         if (count == entries.size()) entries.emplace_back();

@@ -252,16 +252,32 @@ bool writeall(int fd, const char* data, std::size_t size, off_t at) {
     return true;
 }
 
-// The bytes [from, to) of the source, at the same places in the target. False on any shortfall.
+// The bytes [from, to) of the source, at the same places in the target. False on any shortfall,
+// and with errno ECANCELED when the command that runs the move asked it to stop.
 bool copyrange(int in, int out, off_t from, off_t to, std::vector<char>& buffer, bool& hooked,
                const std::string& source, const std::string& target) {
+    off_t last = -1, lastsize = 0;
     while (from < to) {
         const std::size_t want = static_cast<std::size_t>(std::min<off_t>(to - from, off_t(buffer.size())));
         const ssize_t n = pread(in, buffer.data(), want, from);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         if (!writeall(out, buffer.data(), static_cast<std::size_t>(n), from)) return false;
+        // Each chunk is sent on its way to the disk and the one before waited for, so the flush at
+        // the end has little left to do: on a slow stick it would otherwise write the whole file in
+        // one silent wait after the copy seemed done. (The flush still decides whether the copy
+        // holds; a file system that cannot do this simply does it then.)
+        sync_file_range(out, from, n, SYNC_FILE_RANGE_WRITE);
+        if (last >= 0)
+            sync_file_range(out, last, lastsize,
+                            SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+        last = from;
+        lastsize = n;
         from += n;
+        if (checkin()) {
+            errno = ECANCELED;
+            return false;
+        }
         if (!hooked) {
             hooked = true;
             hook(movestep::copying, source, target);
@@ -348,6 +364,7 @@ bool moveacross(const std::string& from, const std::string& to, const itemid& ex
         return false;
     }
     bool ok = copyinto(in, out, opened, from, to);
+    if (!ok && errno == ECANCELED && note) note->stopped = true;
     struct stat copy;
     if (fstat(out, &copy) != 0) ok = false;
     if (close(out) != 0) ok = false;

@@ -117,6 +117,9 @@ struct movenote {
     // Where it failed but left the item under another name than its own (a change of letter case
     // whose way back was taken by another program meanwhile): that path. Empty otherwise.
     std::u16string strayed;
+    // Where it failed because the listener asked it to stop partway (a long copy given up): the
+    // item is as it was, at its own name, and nothing is left at the target.
+    bool stopped = false;
 };
 
 // Moves or renames a file or folder. Never replaces an existing target, also on file systems
@@ -145,6 +148,33 @@ void setmovehook(movehook hook);
 // Calls the hook if one is set; the platform's moves call this.
 void callmovehook(movestep step, std::u16string_view first, std::u16string_view second);
 bool hasmovehook();
+
+// ---- Long work ------------------------------------------------------------------------------------
+
+// A single operation of the platform can take long: a copy across file systems (a large file to a
+// slow stick), the listing of a huge folder on a network share. While one runs it calls checkin()
+// as it goes (a copy after every chunk, a listing every few hundred entries), so that the command
+// that started it can keep its window alive and take a Stop. The listener is set by the command for
+// as long as it runs (listening), on the one thread that runs commands; it should cost no more than
+// a clock reading when nothing is due. Its answer true asks the operation to give up: a copy then
+// removes what it copied and leaves the source as it was, and the move fails with note->stopped;
+// a listing gives up and the folder counts as not read.
+using listener = std::function<bool()>;
+
+// Sets the listener for its own lifetime and puts back the one before.
+class listening {
+public:
+    explicit listening(listener heard);
+    ~listening();
+    listening(const listening&) = delete;
+    listening& operator=(const listening&) = delete;
+
+private:
+    listener before;
+};
+
+// What the platform's long operations call: the listener's answer, false when none is set.
+bool checkin();
 
 // Full path of the program's own executable.
 std::u16string exepath();

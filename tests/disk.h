@@ -97,6 +97,15 @@ inline std::set<std::string> picture(const std::string& root) {
     return out;
 }
 
+// The move hook for the length of one test: whatever a test sets is gone when the guard goes,
+// also after a failed assertion.
+struct hookguard {
+    explicit hookguard(plat::movehook hook) { plat::setmovehook(std::move(hook)); }
+    ~hookguard() { plat::setmovehook({}); }
+    hookguard(const hookguard&) = delete;
+    hookguard& operator=(const hookguard&) = delete;
+};
+
 // A record as collection makes it for a url, with the identity of the item there now.
 inline fileinfo itemof(std::u16string url, bool folder) {
     fileinfo f;

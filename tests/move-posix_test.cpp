@@ -10,8 +10,12 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include "apply.h"
+#include "collect.h"
 #include "disk.h"
+#include "plan.h"
 #include "platform.h"
+#include "testhost.h"
 #include "tree.h"
 
 namespace {
@@ -117,6 +121,79 @@ TEST(movepath, copiesafileacrossfilesystems) {
     // And back again, onto the tree's file system.
     EXPECT_TRUE(plat::movepath(plat::namefrombytes(other.place + "/big"), t.u("back")));
     EXPECT_EQ(plat::querypath(t.u("back")), static_cast<std::int64_t>(contents.size() + 3));
+}
+
+// A long copy across file systems calls in after every chunk, so the command running it hears from
+// it, and gives up when asked: the source stays as it was and nothing is left at the target.
+TEST(movepath, alongcopycallsinandgivesupwhenasked) {
+    tree t;
+    elsewhere other(t, "size=16m");
+    if (other.place.empty()) GTEST_SKIP() << "no second file system: cannot mount tmpfs and /dev/shm is the tree's own";
+    const std::string contents(5 << 20, 'q');
+    t.file("big", contents);
+    int calls = 0;
+    {
+        plat::listening heard([&] { return ++calls, false; });
+        ASSERT_TRUE(plat::movepath(t.u("big"), plat::namefrombytes(other.place + "/big")));
+    }
+    EXPECT_GE(calls, 5);  // a call per MiB at the least
+
+    calls = 0;
+    plat::movenote note;
+    {
+        plat::listening heard([&] { return ++calls == 2; });
+        EXPECT_FALSE(plat::movepath(plat::namefrombytes(other.place + "/big"), t.u("back"), {}, &note));
+    }
+    EXPECT_TRUE(note.stopped);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(picture(other.place), entries({"big=" + contents}));
+    EXPECT_EQ(plat::querypath(t.u("back")), -1);
+    // Without a listener nothing is asked, and a failure for another reason is no stop.
+    ASSERT_TRUE(plat::movepath(plat::namefrombytes(other.place + "/big"), t.u("back"), {}, &note));
+    EXPECT_FALSE(note.stopped);
+    EXPECT_FALSE(plat::movepath(t.u("back"), plat::namefrombytes(other.place + "/none/big"), {}, &note));
+    EXPECT_FALSE(note.stopped);
+}
+
+namespace {
+
+// A host that answers Stop from its second report of a batch rename on.
+class secondstop : public testhost {
+public:
+    bool progress(stage step, std::size_t done, std::size_t all) override {
+        testhost::progress(step, done, all);
+        return step == stage::apply && ++heard >= 2;
+    }
+    int heard = 0;
+};
+
+}  // namespace
+
+// A Stop taken inside a batch rename's copy across file systems: the copy is given up, and the item
+// counts as not reached (left alone, where it was), as the items after it do.
+TEST(movepath, astopinsideacopyleavestheitemalone) {
+    tree t;
+    elsewhere other(t, "size=16m");
+    if (other.place.empty()) GTEST_SKIP() << "no second file system: cannot mount tmpfs and /dev/shm is the tree's own";
+    const std::string contents(4 << 20, 'c');
+    t.file("w/big", contents);
+    t.file("w/small", "s");
+    secondstop h;
+    session s{h};
+    s.exepath = t.u("prog/quillory");
+    s.progressstep = 1;
+    ASSERT_TRUE(collectitems(s, t.u("w/big") + u"\n" + t.u("w/small")));
+    writeplan(s, plat::namefrombytes(other.place + "/big") + u"\nsmall2");
+    applyplan(s);
+    EXPECT_EQ(picture(t.at("w")), entries({"big=" + contents, "small=s"}));
+    EXPECT_EQ(picture(other.place), entries({}));
+    for (const fileinfo& f : s.showlist) {
+        EXPECT_EQ(f.renamed, 0);
+        EXPECT_EQ(f.newurl, f.url);
+    }
+    ASSERT_EQ(h.questions.size(), 1u);
+    EXPECT_NE(h.questions[0].find(u"本次重命名操作共进行0项操作"), std::u16string::npos);
+    EXPECT_NE(h.questions[0].find(u"另忽略2项"), std::u16string::npos);
 }
 
 TEST(movepath, refusesacrossfilesystemswhatisnotaplainfile) {

@@ -38,13 +38,6 @@ std::string readall(const std::string& path) {
 
 void writefile(const std::string& path, const std::string& contents) { std::ofstream(path, std::ios::binary) << contents; }
 
-// The hook for the length of one test: whatever a test sets is gone when the guard goes, also
-// after a failed assertion.
-struct hookguard {
-    explicit hookguard(plat::movehook hook) { plat::setmovehook(std::move(hook)); }
-    ~hookguard() { plat::setmovehook({}); }
-};
-
 // A fresh tmpfs in the tree's folder "other": another file system for moves across.
 struct tmpfsfolder {
     explicit tmpfsfolder(const tree& t, const std::string& options = "size=16m")

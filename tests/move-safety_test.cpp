@@ -16,13 +16,6 @@ namespace {
 
 std::set<std::string> entries(std::initializer_list<std::string> list) { return std::set<std::string>(list); }
 
-// The hook for the length of one test: whatever a test sets is gone when the guard goes, also
-// after a failed assertion.
-struct hookguard {
-    explicit hookguard(plat::movehook hook) { plat::setmovehook(std::move(hook)); }
-    ~hookguard() { plat::setmovehook({}); }
-};
-
 }  // namespace
 
 // A hard link of the source under another name is an existing target: no detour through a

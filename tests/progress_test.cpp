@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <Scintilla.h>
@@ -15,6 +17,7 @@
 #include "disk.h"
 #include "filter.h"
 #include "mark.h"
+#include "meter.h"
 #include "plan.h"
 #include "replace.h"
 #include "testhost.h"
@@ -257,24 +260,93 @@ TEST(progress, stoppedapplyfinishestheiteminhand) {
     }
 }
 
-// Reports cost one call every few thousand items, never one per item.
+// Reports come by the clock: one when a stage meets its first item, then about one per interval of
+// work, never one per item.
 TEST(progress, reportsarefew) {
     tree t;
     for (int i = 0; i < 10000; ++i) t.file("w/" + std::to_string(i), "");
     testhost h;
     session s{h};
     h.boxes[control::subfolders] = true;
-    ASSERT_TRUE(collectitems(s, t.u("w")));
-    renderplan(s);
-    marklines(s, u"/w/99", u"?");
-    std::size_t collect = 0, render = 0, mark = 0;
-    for (const testhost::report& r : h.reports) {
-        collect += r.step == stage::collect;
-        render += r.step == stage::render;
-        mark += r.step == stage::mark;
+    // Each command's reports against the time it took: at most one when it starts and one per
+    // interval after that (a slow machine gives more reports, never more per interval).
+    const auto timed = [&](const std::function<void()>& run, stage step) {
+        h.reports.clear();
+        const auto start = meter::clock::now();
+        run();
+        const auto took = meter::clock::now() - start;
+        std::size_t n = 0;
+        for (const testhost::report& r : h.reports) n += r.step == step;
+        EXPECT_GE(n, 1u);
+        EXPECT_LE(n, 1u + static_cast<std::size_t>(took / meter::interval)) << int(step);
+    };
+    timed([&] { ASSERT_TRUE(collectitems(s, t.u("w"))); }, stage::collect);
+    timed([&] { renderplan(s); }, stage::render);
+    timed([&] { marklines(s, u"/w/99", u"?"); }, stage::mark);
+    timed([&] { filteritems(s); }, stage::filter);
+}
+
+namespace {
+
+// A host that notes, with every report of a batch rename, how many moves had been made by then.
+class movecounter : public testhost {
+public:
+    bool progress(stage step, std::size_t done, std::size_t all) override {
+        if (step == stage::apply) heard.push_back(moves);
+        return testhost::progress(step, done, all);
     }
-    EXPECT_GE(collect, 1u);
-    EXPECT_LE(collect, 4u);
-    EXPECT_LE(render, 2u * 4u);  // the plan's labels, then the marks
-    EXPECT_EQ(mark, 3u);         // at 0, 4096 and 8192 of 10001 lines
+    int moves = 0;
+    std::vector<int> heard;
+};
+
+}  // namespace
+
+// Each move takes 30 ms, as on a slow stick or a network share: by the clock, the window hears from
+// the batch at least every three moves (90 ms of work), whatever the count of items between, and a
+// Stop is answered as soon as the move in hand is done.
+TEST(progress, slowmovesareheardandstopped) {
+    for (const bool stopping : {false, true}) {
+        SCOPED_TRACE(stopping ? "stopped" : "to the end");
+        tree t;
+        for (int i = 0; i < 12; ++i) t.file("w/f" + std::to_string(i), "x");
+        t.folder("prog");
+        movecounter h;
+        session s{h};
+        s.exepath = t.u("prog/quillory");
+        h.boxes[control::subfolders] = true;
+        ASSERT_TRUE(collectitems(s, t.u("w")));
+        s.showlist.keepif([](const fileinfo& f) { return f.type == 1; });
+        std::u16string plan;
+        for (std::size_t i = 0; i < s.showlist.size(); ++i) plan += (i ? u"\n" : u"") + s.showlist[i].filename + u".new";
+        writeplan(s, plan);
+        hookguard slow([&](plat::movestep step, std::u16string_view, std::u16string_view) {
+            if (step != plat::movestep::start) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            ++h.moves;
+        });
+        // The host asks to stop at the first report after the fourth move.
+        if (stopping) h.stopat = 4;
+        h.stopstage = stage::apply;
+        applyplan(s);
+
+        ASSERT_FALSE(h.heard.empty());
+        EXPECT_EQ(h.heard.front(), 0);
+        int last = 0;
+        for (const int moves : h.heard) {
+            EXPECT_LE(moves - last, 3);
+            last = moves;
+        }
+        if (stopping) {
+            // The report that said stop came with the item in hand done; no move followed.
+            ASSERT_GE(h.heard.size(), 2u);
+            EXPECT_EQ(h.moves, h.heard.back());
+            EXPECT_LT(h.moves, 12);
+            std::size_t renamed = 0;
+            for (const fileinfo& f : s.showlist) renamed += f.renamed == 1;
+            EXPECT_EQ(renamed, static_cast<std::size_t>(h.moves));
+        } else {
+            EXPECT_EQ(h.moves, 12);
+            EXPECT_LE(h.moves - last, 3);
+        }
+    }
 }
