@@ -24,3 +24,8 @@ find_package(GTest REQUIRED CONFIG)
 
 # Scintilla's Win32 port for the window, and its public headers for the core.
 include(cmake/scintilla.cmake)
+
+# A Release build keeps its optimisation and gains debug information, which app/ moves out of the
+# shipped quillory.exe into quillory.exe.debug.
+string(APPEND CMAKE_C_FLAGS_RELEASE " -g")
+string(APPEND CMAKE_CXX_FLAGS_RELEASE " -g")

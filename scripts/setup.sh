@@ -19,17 +19,7 @@ packages=(cmake make g++ pkg-config dpkg-dev
           fuse3 ntfs-3g exfat-fuse exfatprogs fusefat dosfstools attr acl)
 # The last line: the file systems and tools the tests of moves mount and read (NTFS, exFAT, FAT
 # through FUSE; extended attributes and ACLs). The install checks validate with the second.
-missing=()
-for p in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$p")
-    fi
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-    echo "setup: installing ${missing[*]}"
-    $sudo apt-get update -qq
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
-fi
+bash "$root/scripts/install-packages.sh" "${packages[@]}"
 
 # Root is asked for only when Scintilla is not in the cache yet: apt fetches it.
 cache="${QUILLORY_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quillory}"

@@ -2,7 +2,7 @@
 # Cross-builds the Windows program's libraries once into the cache: GoogleTest (with gmock) and
 # PCRE2 (8- and 16-bit, static, JIT), from Debian's source packages, each checked against the
 # checksums in scripts/windows-deps.sha256. Prints the install prefix (include/, lib/,
-# lib/pkgconfig/, lib/cmake/). The cache folder is keyed on the compiler, the package versions and
+# lib/pkgconfig/, lib/cmake/, and licences/ with PCRE2's licence, which the release ships). The cache folder is keyed on the compiler, the package versions and
 # this script with the toolchain file, so a change of any of them builds afresh.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -72,5 +72,8 @@ for pc in "$prefix"/lib/pkgconfig/libpcre2-*.pc; do
     sed -i -E 's/^(Cflags:.*)$/\1 -DPCRE2_STATIC/' "$pc"
 done
 rm -rf "$prefix/share" "$prefix/man"
+# PCRE2 is linked into quillory.exe: its licence goes out with every copy of the program.
+mkdir -p "$prefix/licences"
+cp "$(ls -d "$work"/pcre2-*/ | head -n 1)/LICENCE" "$prefix/licences/pcre2.txt"
 touch "$prefix/done"
 echo "$prefix"

@@ -1,0 +1,136 @@
+; The per-user installer of quillory.exe (makensis, 64-bit Unicode): no administrator rights, the
+; program in %LOCALAPPDATA%\Programs\Quillory, a Start-menu shortcut, a "Send to" entry, the folder
+; and folder-background menu entry under HKCU\Software\Classes, and an uninstaller in
+; "Apps & features" that takes all of these away again and never touches "deletefiles".
+; Built by the "release" target (cmake/windows-release.cmake), which passes:
+;   VERSION (x.y.z), STAGE (the installed tree: quillory.exe, README.txt, licences\), OUTFILE,
+;   and ICON when the program has one.
+
+!ifndef VERSION
+!error "makensis -DVERSION=x.y.z -DSTAGE=folder -DOUTFILE=setup.exe quillory.nsi"
+!endif
+!ifndef STAGE
+!error "makensis -DVERSION=x.y.z -DSTAGE=folder -DOUTFILE=setup.exe quillory.nsi"
+!endif
+!ifndef OUTFILE
+!error "makensis -DVERSION=x.y.z -DSTAGE=folder -DOUTFILE=setup.exe quillory.nsi"
+!endif
+
+Target amd64-unicode
+RequestExecutionLevel user
+ManifestDPIAware true
+SetCompressor /SOLID lzma
+
+!include MUI2.nsh
+!include LogicLib.nsh
+!include FileFunc.nsh
+
+!define uninstkey "Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillory"
+!define folderverb "Software\Classes\Directory\shell\Quillory"
+!define backgroundverb "Software\Classes\Directory\Background\shell\Quillory"
+!define verblabel "用 Quillory 重命名"
+
+Name "Quillory"
+OutFile "${OUTFILE}"
+; An upgrade goes where the older version is; a first install into the user's own program folder.
+InstallDir "$LOCALAPPDATA\Programs\Quillory"
+InstallDirRegKey HKCU "${uninstkey}" "InstallLocation"
+ShowInstDetails nevershow
+ShowUninstDetails nevershow
+
+VIProductVersion "${VERSION}.0"
+VIAddVersionKey /LANG=0 "ProductName" "Quillory"
+VIAddVersionKey /LANG=0 "FileDescription" "Quillory ${VERSION} setup"
+VIAddVersionKey /LANG=0 "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=0 "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=0 "LegalCopyright" "The Quillory developers"
+
+!ifdef ICON
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+!endif
+!define MUI_ABORTWARNING
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!define MUI_FINISHPAGE_RUN "$INSTDIR\quillory.exe"
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+; The program speaks Chinese; English for every other system language.
+!insertmacro MUI_LANGUAGE "SimpChinese"
+!insertmacro MUI_LANGUAGE "English"
+
+Section "Quillory"
+    SetShellVarContext current
+    ; An older version leaves by its own uninstaller first (run in place and waited for), so that
+    ; nothing of it stays behind; its "deletefiles" stays where it is.
+    ReadRegStr $0 HKCU "${uninstkey}" "InstallLocation"
+    ${If} $0 != ""
+    ${AndIf} ${FileExists} "$0\uninstall.exe"
+        ExecWait '"$0\uninstall.exe" /S _?=$0'
+        Delete "$0\uninstall.exe"
+        RMDir "$0"
+    ${EndIf}
+
+    SetOutPath "$INSTDIR"
+    File "${STAGE}\quillory.exe"
+    File "${STAGE}\README.txt"
+    SetOutPath "$INSTDIR\licences"
+    File "${STAGE}\licences\scintilla.txt"
+    File "${STAGE}\licences\pcre2.txt"
+    File "${STAGE}\licences\gcc-runtime-exception.txt"
+    File "${STAGE}\licences\mingw-w64.txt"
+    SetOutPath "$INSTDIR"
+    WriteUninstaller "$INSTDIR\uninstall.exe"
+
+    CreateShortcut "$SMPROGRAMS\Quillory.lnk" "$INSTDIR\quillory.exe" "" "$INSTDIR\quillory.exe" 0
+    ; Explorer hands the whole selection to a "Send to" target at once: one window gets every item.
+    CreateShortcut "$SENDTO\Quillory.lnk" "$INSTDIR\quillory.exe" "" "$INSTDIR\quillory.exe" 0
+
+    ; A folder's own menu opens that folder. With several folders selected Explorer would start one
+    ; window per folder, so the entry shows for one folder only; "Send to" takes many at once.
+    WriteRegStr HKCU "${folderverb}" "" "${verblabel}"
+    WriteRegStr HKCU "${folderverb}" "Icon" "$INSTDIR\quillory.exe,0"
+    WriteRegStr HKCU "${folderverb}" "MultiSelectModel" "Single"
+    WriteRegStr HKCU "${folderverb}\command" "" '"$INSTDIR\quillory.exe" "%1"'
+    ; The background of an open folder window: %V is that folder.
+    WriteRegStr HKCU "${backgroundverb}" "" "${verblabel}"
+    WriteRegStr HKCU "${backgroundverb}" "Icon" "$INSTDIR\quillory.exe,0"
+    WriteRegStr HKCU "${backgroundverb}\command" "" '"$INSTDIR\quillory.exe" "%V"'
+
+    WriteRegStr HKCU "${uninstkey}" "DisplayName" "Quillory"
+    WriteRegStr HKCU "${uninstkey}" "DisplayVersion" "${VERSION}"
+    WriteRegStr HKCU "${uninstkey}" "Publisher" "The Quillory developers"
+    WriteRegStr HKCU "${uninstkey}" "URLInfoAbout" "https://quillory.org"
+    WriteRegStr HKCU "${uninstkey}" "DisplayIcon" "$INSTDIR\quillory.exe,0"
+    WriteRegStr HKCU "${uninstkey}" "InstallLocation" "$INSTDIR"
+    WriteRegStr HKCU "${uninstkey}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+    WriteRegStr HKCU "${uninstkey}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+    WriteRegDWORD HKCU "${uninstkey}" "NoModify" 1
+    WriteRegDWORD HKCU "${uninstkey}" "NoRepair" 1
+    ; The program's own files; "deletefiles" (a folder) is not counted.
+    ${GetSize} "$INSTDIR" "/S=0K /G=0" $1 $2 $3
+    WriteRegDWORD HKCU "${uninstkey}" "EstimatedSize" $1
+SectionEnd
+
+Section "Uninstall"
+    SetShellVarContext current
+    Delete "$SMPROGRAMS\Quillory.lnk"
+    Delete "$SENDTO\Quillory.lnk"
+    DeleteRegKey HKCU "${folderverb}"
+    DeleteRegKey HKCU "${backgroundverb}"
+    DeleteRegKey HKCU "${uninstkey}"
+
+    ; What goes is named file by file, so that nothing the user put into the folder ("deletefiles"
+    ; above all) is ever taken with it.
+    Delete "$INSTDIR\quillory.exe"
+    Delete "$INSTDIR\README.txt"
+    Delete "$INSTDIR\licences\scintilla.txt"
+    Delete "$INSTDIR\licences\pcre2.txt"
+    Delete "$INSTDIR\licences\gcc-runtime-exception.txt"
+    Delete "$INSTDIR\licences\mingw-w64.txt"
+    Delete "$INSTDIR\uninstall.exe"
+    ; Only emptied folders go: a "deletefiles" beside the program keeps itself and this folder.
+    RMDir "$INSTDIR\licences"
+    RMDir "$INSTDIR"
+SectionEnd
