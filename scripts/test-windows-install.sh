@@ -150,6 +150,10 @@ stopwindow() {  # closes the window as a user does (WM_CLOSE), ending the proces
         kill -0 "$app" 2>/dev/null || break
         sleep 0.2
     done
+    if kill -0 "$app" 2>/dev/null; then
+        wine taskkill /f /im quillory.exe >/dev/null 2>&1 || true
+        sleep 1
+    fi
     kill "$app" 2>/dev/null || true
     wait "$app" 2>/dev/null || true
     app=""

@@ -59,6 +59,8 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "The Quillory developers"
 ; The program speaks Chinese; English for every other system language.
 !insertmacro MUI_LANGUAGE "SimpChinese"
 !insertmacro MUI_LANGUAGE "English"
+LangString running ${LANG_SIMPCHINESE} "Quillory 正在运行。请先关闭它，然后点“重试”。"
+LangString running ${LANG_ENGLISH} "Quillory is running. Close it, then press Retry."
 
 Section "Quillory"
     SetShellVarContext current
@@ -115,6 +117,16 @@ SectionEnd
 
 Section "Uninstall"
     SetShellVarContext current
+    ; A running program cannot be removed: nothing is taken away until it is closed.
+  retry:
+    ClearErrors
+    Delete "$INSTDIR\quillory.exe"
+    ${If} ${Errors}
+    ${AndIf} ${FileExists} "$INSTDIR\quillory.exe"
+        MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(running)" /SD IDCANCEL IDRETRY retry
+        SetErrorLevel 2
+        Abort
+    ${EndIf}
     Delete "$SMPROGRAMS\Quillory.lnk"
     Delete "$SENDTO\Quillory.lnk"
     DeleteRegKey HKCU "${folderverb}"
@@ -123,7 +135,6 @@ Section "Uninstall"
 
     ; What goes is named file by file, so that nothing the user put into the folder ("deletefiles"
     ; above all) is ever taken with it.
-    Delete "$INSTDIR\quillory.exe"
     Delete "$INSTDIR\README.txt"
     Delete "$INSTDIR\licences\scintilla.txt"
     Delete "$INSTDIR\licences\pcre2.txt"
