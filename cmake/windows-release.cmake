@@ -4,6 +4,7 @@
 # quillory-VERSION-win64-setup.exe (app/windows/quillory.nsi, makensis). Meant for a Release build:
 # scripts/release-windows.sh.
 
+set(quilloryversion "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}")
 set(windowsfiles "${CMAKE_BINARY_DIR}/windows-files")
 file(MAKE_DIRECTORY "${windowsfiles}/licences")
 
@@ -55,7 +56,6 @@ windowscopy(licences/mingw-w64.txt /usr/share/doc/mingw-w64-common/copyright)
 install(FILES "${windowsfiles}/README.txt" DESTINATION .)
 install(DIRECTORY "${windowsfiles}/licences" DESTINATION . FILES_MATCHING PATTERN "*.txt")
 
-set(quilloryversion "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}")
 set(releasename "quillory-${quilloryversion}-win64")
 set(stage "${CMAKE_BINARY_DIR}/stage")
 find_program(MAKENSIS makensis)

@@ -42,6 +42,8 @@ check "the zip holds the program, README.txt and the licences (found: $listing)"
 check "the zip's quillory.exe is the stripped build" cmp -s <(unzip -p "$zip" quillory.exe) "$exe"
 check "README.txt has Windows line ends and says where deleted items go" \
     bash -c 'unzip -p "$1" README.txt | grep -q $'"'"'deletefiles.*\r$'"'"'' _ "$zip"
+check "README.txt names this version and its installer" \
+    bash -c 'unzip -p "$1" README.txt | grep -qF "Quillory $2 for Windows" && unzip -p "$1" README.txt | grep -qF "$3-setup.exe"' _ "$zip" "$version" "$name"
 check "the licence of the GCC runtime holds its exception" \
     bash -c 'unzip -p "$1" licences/gcc-runtime-exception.txt | grep -q "GCC RUNTIME LIBRARY EXCEPTION"' _ "$zip"
 for l in scintilla pcre2 mingw-w64; do
