@@ -21,6 +21,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     {
         win32host ui;
         session s(ui);
+        // Every batch rename leaves its journal in the user's data folder: the way back.
+        s.journalfolder = plat::journalfolder();
         mainwindow window(s, ui, instance);
         window.relayout();
         window.hook();

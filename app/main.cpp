@@ -19,6 +19,8 @@ int main(int argc, char** argv) {
     plat::startlocale();
     qthost ui;
     session s(ui);
+    // Every batch rename leaves its journal in the user's data folder: the way back.
+    s.journalfolder = plat::journalfolder();
     mainwindow window(s, ui);
     window.relayout();
     window.show();

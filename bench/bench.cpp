@@ -36,6 +36,7 @@
 #include "apply.h"
 #include "collect.h"
 #include "filter.h"
+#include "journal.h"
 #include "mark.h"
 #include "peers.h"
 #include "plan.h"
@@ -380,9 +381,14 @@ double applyrenames(benchhost& h, session& s, const std::string& folder, std::si
     // The files only: the folder itself keeps its name.
     s.showlist.keepif([](const fileinfo& f) { return f.zindex == 1; });
     writeplan(s, renameplan(s));
+    // Every batch leaves its journal, as the program's do: its cost is part of the row.
+    const std::string journals = folder + ".journal";
+    s.journalfolder = plat::namefrombytes(journals);
     const double t = now();
     applyplan(s);
     const double elapsed = now() - t;
+    s.journalfolder.reset();
+    wipe(journals);
     std::size_t renamed = 0;
     for (const fileinfo& f : s.showlist) renamed += f.renamed == 1;
     check(renamed == n, "applyplan renamed " + std::to_string(renamed) + " of " + std::to_string(n));
@@ -665,6 +671,57 @@ void mainrows(benchhost& h, const options& o) {
     }
 }
 
+// A batch over a tree of n files in folders and its undo, each timed, with the disk listed (inode,
+// kind, path) before the batch, after it and after the undo: every file renamed, every tenth
+// moved into "deletefiles", the folders left alone.
+void undorun(benchhost& h, const std::string& root, std::size_t n) {
+    grid(root, n / 1000, n);
+    const std::string prog = root + ".prog";
+    wipe(prog);
+    mkdir(prog.c_str(), 0755);
+    const auto list = [&](const std::string& file) {
+        runcommand("(find '" + root + "' '" + prog + "' -printf '%i %y %P\\n' | sort -k3) > '" + file + "'");
+    };
+    list(root + ".before");
+    session s(h);
+    s.exepath = plat::namefrombytes(prog + "/quillory");
+    s.journalfolder = plat::namefrombytes(root + ".journal");
+    h.fresh();
+    collect(h, s, root);
+    std::u16string text;
+    std::size_t files = 0;
+    for (std::size_t i = 0; i < s.showlist.size(); ++i) {
+        if (i) text += u'\n';
+        const fileinfo& f = s.showlist[i];
+        if (f.type == 0) text += u"?";
+        else text += ++files % 10 == 0 ? std::u16string(u"*") : u"new " + f.filename;
+    }
+    writeplan(s, std::move(text));
+    double t = now();
+    applyplan(s);
+    const double batch = now() - t;
+    list(root + ".batch");
+    const std::u16string journal = lastjournal(*s.journalfolder);
+    std::string bytes;
+    plat::readfile(journal, bytes);
+    h.fresh();
+    t = now();
+    loadundo(s, journal);
+    const double load = now() - t;
+    t = now();
+    applyplan(s);
+    const double back = now() - t;
+    list(root + ".undone");
+    std::cout << files << " files in " << n / 1000 << " folders; journal " << plat::toutf8(journal) << ": "
+              << readjournal(bytes).size() << " moves, " << bytes.size() << " bytes\n"
+              << "batch (rename and delete, journal written): " << batch << " s\n"
+              << "undo plan loaded (journal read, every item looked up): " << load << " s\n"
+              << "undo plan applied: " << back << " s\n";
+    const bool same = std::system(("cmp -s '" + root + ".before' '" + root + ".undone'").c_str()) == 0;
+    std::cout << "listing before and after the undo (inode, kind, path): " << (same ? "identical" : "DIFFERENT")
+              << "; listings in " << root << ".{before,batch,undone}" << std::endl;
+}
+
 // Time per item of each operation at growing sizes, as CSV.
 void scaling(benchhost& h, const options& o) {
     std::ofstream csv(o.csv.empty() ? "scaling.csv" : o.csv);
@@ -724,6 +781,14 @@ int main(int argc, char** argv) {
         else if (a == "--only") o.only = next();
         else if (a == "--include") o.include = next();
         else if (a == "--exclude") o.exclude = next();
+        else if (a == "--undo") {
+            // A batch of N items and its undo: DIR is made afresh, its listings kept beside it.
+            benchhost h;
+            const std::string dir = next();
+            const std::size_t n = std::strtoull(next().c_str(), nullptr, 10);
+            undorun(h, dir, n ? n : 100000);
+            return 0;
+        }
         else if (a == "--memory") {
             // Collect, render and filter the tree, then tell the peak resident memory in bytes.
             benchhost h;
@@ -738,7 +803,8 @@ int main(int argc, char** argv) {
             std::cout << "usage: quillory_bench [--scratch DIR] [--runs N] [--items N] [--renames N] [--scale [--csv FILE]]\n"
                          "       [--only collect,sort,render,filter,progress,memory,mark,replace,apply,shapes]\n"
                          "       [--include PATTERN] [--exclude PATTERN]   (the filter rows' patterns)\n"
-                         "       quillory_bench --memory DIR   (peak memory of collecting, rendering, filtering DIR)\n";
+                         "       quillory_bench --memory DIR   (peak memory of collecting, rendering, filtering DIR)\n"
+                         "       quillory_bench --undo DIR N   (a batch of N files and its undo, timed; disk listings beside DIR)\n";
             return a == "--help" ? 0 : 2;
         }
     }

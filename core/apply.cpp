@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "journal.h"
 #include "meter.h"
 #include "plan.h"
 
@@ -14,16 +15,6 @@ namespace {
 
 constexpr std::u16string_view skipmark = u"?";
 constexpr std::u16string_view deletemark = u"*";
-
-// Makes the folders above a path that are missing, top down; whether the path itself can then be
-// made is for its caller to find out. Beside a portable program there is nothing to make; in the
-// user's data folder the program's own folder may be missing the first time.
-void makeparents(std::u16string_view path, const plat::pathrules& rules) {
-    for (std::size_t i = 1; i < path.size(); ++i)
-        if (plat::isseparator(path[i], rules) && !plat::isseparator(path[i - 1], rules) &&
-            plat::querypath(path.substr(0, i)) == -1)
-            plat::makedir(path.substr(0, i));
-}
 
 // Only spaces are trimmed: a tab around a mark makes the line a name, not a mark.
 std::u16string_view trimspaces(std::u16string_view line) {
@@ -180,7 +171,36 @@ std::u16string summaryof(const counts& c) {
     return text;
 }
 
+// The place a plan line sends its item to: a line with a full path names it, any other is taken
+// from the item's folder.
+std::u16string targetof(const fileinfo& f, std::u16string_view line, const plat::pathrules& rules) {
+    // Built once, in one allocation.
+    std::u16string target;
+    if (absoluteline(line, rules)) {
+        target = line;
+    } else {
+        const std::u16string_view folder = f.path;
+        target.reserve(folder.size() + line.size());
+        target.append(folder).append(line);
+    }
+    return target;
+}
+
+// The target names the item's own place: nothing is moved.
+bool ownplace(std::u16string_view target, const fileinfo& f, const plat::pathrules& rules) {
+    return target == f.url || samplace(target, f, rules) || shownlossily(target, f.url);
+}
+
 }  // namespace
+
+// Beside a portable program there is nothing to make; in the user's data folder the program's own
+// folder may be missing the first time.
+void makeparents(std::u16string_view path, const plat::pathrules& rules) {
+    for (std::size_t i = 1; i < path.size(); ++i)
+        if (plat::isseparator(path[i], rules) && !plat::isseparator(path[i - 1], rules) &&
+            plat::querypath(path.substr(0, i)) == -1)
+            plat::makedir(path.substr(0, i));
+}
 
 bool absoluteline(std::u16string_view line, const plat::pathrules& rules) {
     if (rules.drives) return line.find(u':') != std::u16string_view::npos;
@@ -206,6 +226,25 @@ void applyplan(session& s) {
     // All lines at once: asking for line i of the text for every item would be quadratic.
     const std::vector<std::u16string_view> lines = planlines(s.edittext);
     const std::u16string deletefiles = plat::deletefolder(s.exepath);
+
+    // The way back: every move is in the journal before it is made.
+    journal book(s, s.showlist.size(), [&](std::size_t k, journalmove& m) {
+        const fileinfo& f = s.showlist[k];
+        const std::u16string_view line = trimspaces(lines[k]);
+        if (line == skipmark) return false;
+        if (line == deletemark) {
+            m.after = deletefiles;
+            m.after += rules.join;
+            m.after += f.filename;
+        } else {
+            m.after = targetof(f, line, rules);
+            if (ownplace(m.after, f, rules)) return false;
+        }
+        m.type = f.type;
+        m.id = f.id;
+        m.before = f.url;
+        return true;
+    });
 
     counts c;
     vacated moved(rules, s.showlist.size());
@@ -253,9 +292,16 @@ void applyplan(session& s) {
             std::u16string target = deletefiles;
             target += rules.join;
             target += f.filename;
+            // The user would rather stop than go on without a way back: as after a stop.
+            if (!book.cover(i)) {
+                stopped = true;
+                leave(f);
+                continue;
+            }
             plat::movenote note;
             const bool done = !moved.holds(f.url) && plat::movepath(f.url, target, f.id, &note);
             m.lap();
+            book.moved(i, done, note.id);
             if (done) {
                 moved.add(f.url, target, f.type == 0);
                 f.renamed = 2;
@@ -271,24 +317,22 @@ void applyplan(session& s) {
             continue;
         }
 
-        // Built once, in one allocation.
-        std::u16string target;
-        if (absoluteline(line, rules)) {
-            target = line;
-        } else {
-            const std::u16string_view folder = f.path;
-            target.reserve(folder.size() + line.size());
-            target.append(folder).append(line);
-        }
-        if (target == f.url || samplace(target, f, rules) || shownlossily(target, f.url)) {
+        std::u16string target = targetof(f, line, rules);
+        if (ownplace(target, f, rules)) {
             f.newurl = target;
             f.renamed = 0;
             ++c.ignored;
             continue;
         }
+        if (!book.cover(i)) {
+            stopped = true;
+            leave(f);
+            continue;
+        }
         plat::movenote note;
         const bool done = !moved.holds(f.url) && plat::movepath(f.url, target, f.id, &note);
         m.lap();
+        book.moved(i, done, note.id);
         if (done) {
             moved.add(f.url, target, f.type == 0);
             moveto(f, target, rules);
@@ -306,6 +350,8 @@ void applyplan(session& s) {
             ++c.failed;
         }
     }
+    // The journal keeps the moves made before the summary shows.
+    book.finish();
 
     if (c.deleted > 0) {
         // The deleted items leave the plan; the others keep their order and get their lines back
@@ -313,6 +359,8 @@ void applyplan(session& s) {
         s.showlist.keepif([](const fileinfo& f) { return f.renamed != 2; });
         writerecords(s);
     }
+    // The plan as applied is no longer the user's unfinished work.
+    settleplan(s);
 
     if (s.ui.question(u"重命名结果", summaryof(c))) renderplan(s);
 }

@@ -64,7 +64,12 @@ void writerecords(session& s) {
     writeplan(s, std::move(text));
     s.splitlines = splitlines;
     setmarginlabels(s);
+    settleplan(s);
 }
+
+void settleplan(session& s) { s.ui.send(SCI_SETSAVEPOINT); }
+
+bool unapplied(session& s) { return s.ui.send(SCI_GETMODIFY) != 0; }
 
 void renderplan(session& s) {
     if (s.showlist.empty()) {

@@ -61,6 +61,11 @@ void followurls(itemlist& list);
 // the urls, the lines and their labels come from the records, and splitlines tells whether the
 // plan was written from a text holding a line break.
 void writerecords(session& s);
+// The editor's text is the plan as written from the records or as last applied: what the user
+// changes from now on (by hand, by replacing, by marking) is an edit not yet applied.
+void settleplan(session& s);
+// The editor holds edits not yet applied.
+bool unapplied(session& s);
 // All lines of a text at once, for callers that walk every line (planline on each would be
 // quadratic); element n - 1 equals planline(text, n).
 std::vector<std::u16string_view> planlines(std::u16string_view text);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "host.h"
@@ -17,6 +18,9 @@ struct session {
     std::u16string plantext; // the plan last written into the editor
     std::u16string edittext; // the editor's text as last read back, line ends as "\n"
     std::u16string exepath;  // the program's own executable; "deletefiles" lies beside it
+    // Where every batch rename leaves its journal (the way back); none: batches leave none (tests
+    // that do not look at journals, so that they never write into the user's data folder).
+    std::optional<std::u16string> journalfolder;
     // How a long stage reports: 0, by the clock (the window hears from it several times a second
     // whatever one item costs); otherwise once every so many items. Tests set 1 to stop at a
     // chosen item.

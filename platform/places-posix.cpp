@@ -1,4 +1,4 @@
-// The places the program keeps or starts from: the folder for deleted items, the current folder.
+// The places the program keeps or starts from: the folder for deleted items, the journals, the current folder.
 #include <pwd.h>
 #include <unistd.h>
 
@@ -53,6 +53,8 @@ std::u16string deletefolder(std::u16string_view exepath) {
     }
     return namefrombytes(datahome() + "/quillory/deletefiles");
 }
+
+std::u16string journalfolder() { return namefrombytes(datahome() + "/quillory/journal"); }
 
 std::u16string currentfolder() {
     std::string buffer(256, '\0');

@@ -1,5 +1,5 @@
 // The places the program keeps or starts from on Windows: the folder for deleted items, the
-// current folder.
+// journals, the current folder.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -53,6 +53,14 @@ std::u16string deletefolder(std::u16string_view exepath) {
         place = dir;
     }
     place += u"deletefiles";
+    return place;
+}
+
+std::u16string journalfolder() {
+    std::u16string place = environment(L"LOCALAPPDATA");
+    if (place.empty()) return place;
+    if (!isseparator(place.back(), windowsrules)) place += u'\\';
+    place += u"quillory\\journal";
     return place;
 }
 

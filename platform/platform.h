@@ -190,4 +190,45 @@ std::u16string deletefolder(std::u16string_view exepath);
 // The process's current folder; empty when it cannot be told.
 std::u16string currentfolder();
 
+// Where the journals of past batches are kept: on POSIX $XDG_DATA_HOME/quillory/journal (by default
+// ~/.local/share/quillory/journal), on Windows %LOCALAPPDATA%\quillory\journal. The folder, and
+// the ones above it, may not exist yet; empty when there is no such place.
+std::u16string journalfolder();
+
+// ---- Files of the program's own -------------------------------------------------------------------
+
+// A file of the program's own data (a journal), written from its start and appended to. Each
+// write hands its bytes to the system at once, so they outlive the program; sync waits until they
+// are on the disk itself, so they outlive the machine.
+class outfile {
+public:
+    outfile() = default;
+    ~outfile() { close(); }
+    outfile(const outfile&) = delete;
+    outfile& operator=(const outfile&) = delete;
+
+    // Makes a new file; false when the name is taken or the file cannot be made.
+    bool create(std::u16string_view path);
+    bool write(std::string_view bytes);
+    bool sync();
+    // Where the file ends now; -1 when not open.
+    std::int64_t size() const;
+    // Cuts the file back to the given size.
+    bool cut(std::int64_t size);
+    void close();
+    bool isopen() const { return handle != -1; }
+
+private:
+    std::intptr_t handle = -1;
+};
+
+// The whole file; false when it cannot be read.
+bool readfile(std::u16string_view path, std::string& bytes);
+// Removes a file (never a folder); true on success.
+bool removefile(std::u16string_view path);
+// Renames a file of the program's own over another one of its own, which it replaces: the one
+// place where a move may replace, so that a new version of a journal takes the old one's place in
+// one step. True on success.
+bool replacefile(std::u16string_view from, std::u16string_view to);
+
 }  // namespace plat

@@ -27,6 +27,8 @@ checktree() {  # $1: the prefix as installed
         { cat "$scratch/appstream.log" >&2; fail "metainfo does not validate"; }
     local entry="$prefix/share/applications/$id.desktop"
     grep -qx 'Exec=quillory %F' "$entry" || fail "Exec line"
+    # The launcher's menu offers the way back from the last batch.
+    grep -qx 'Exec=quillory --undo' "$entry" || fail "no undo action"
     grep -qx "Icon=$id" "$entry" || fail "Icon line"
     grep -q '^MimeType=.*inode/directory;' "$entry" || fail "folders are not offered"
     grep -q '^Categories=.*Utility;' "$entry" || fail "Categories"

@@ -28,6 +28,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <QKeyEvent>
 
 #include <Scintilla.h>
 
@@ -43,6 +44,10 @@
 #include "splitter.h"
 #include "tree.h"
 #include "window.h"
+
+// Qt's own door for a key that may be a shortcut, as its test library uses it.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text = QString(), bool autorep = false, ushort count = 1);
 
 namespace {
 
@@ -943,4 +948,46 @@ TEST(window, thelabelmarginlookspalecyan) {
     for (int y = 60; y < shot.height() - 20; ++y)
         for (int x = 35; x < 244; ++x) colours.insert(shot.pixel(x, y) & 0xffffff);
     EXPECT_EQ(colours, (std::set<QRgb>{qRgb(200, 255, 255) & 0xffffff, qRgb(255, 255, 255) & 0xffffff}));
+}
+
+// Ctrl+Shift+R, pressed in the plan editor as a user would, loads the last batch's undo plan; with
+// edits not yet applied it asks first, and No keeps them.
+TEST(window, theundokeyloadstheundoplanaskingfirstaboutunappliededits) {
+    tree root;
+    root.file("a.txt", "a");
+    scripted t;
+    t.s.journalfolder = root.u("journal");
+    t.w.handle({eventkind::drop, origin::none, {root.u("a.txt")}});
+    t.seteditortext(root.at("b.txt"));
+    t.answers = {true};  // the rename's own question
+    t.w.rename->click();
+    ASSERT_TRUE(there(root.at("b.txt")));
+
+    // As the system delivers a key: first to the window's shortcuts, then, if none took it, to
+    // the widget with the focus (the plan editor).
+    const auto press = [&t] {
+        const auto mods = Qt::ControlModifier | Qt::ShiftModifier;
+        if (!qt_sendShortcutOverrideEvent(t.w.editor, 0, Qt::Key_R, mods, QStringLiteral("\x12"))) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_R, mods, QStringLiteral("\x12"));
+            QApplication::sendEvent(t.w.editor, &key);
+        }
+        QApplication::processEvents();
+    };
+    // The plan as applied holds no unapplied edit: the undo plan comes at once.
+    const std::size_t asked = t.questions.size();
+    press();
+    EXPECT_EQ(t.questions.size(), asked);
+    EXPECT_EQ(t.editortext(), root.at("a.txt"));
+    ASSERT_EQ(t.s.showlist.size(), 1u);
+    EXPECT_EQ(t.s.showlist[0].url, root.u("b.txt"));
+
+    t.seteditortext("hand edit");
+    t.answers = {false};
+    press();
+    ASSERT_EQ(t.questions.size(), asked + 1);
+    EXPECT_NE(t.questions.back().find(u"尚未实施"), std::u16string::npos);
+    EXPECT_EQ(t.editortext(), "hand edit");
+    t.answers = {true};
+    press();
+    EXPECT_EQ(t.editortext(), root.at("a.txt"));
 }

@@ -3,6 +3,7 @@
 
 #include "collect.h"
 #include "commands.h"
+#include "journal.h"
 #include "pathlist.h"
 #include "plan.h"
 #include "platform.h"
@@ -40,6 +41,15 @@ void resetplan(pathinput& w) {
     if (w.s.ui.question(u"提示", u"您确定要重置各项未实施的操作吗？")) renderplan(w.s);
 }
 
+// The undo plan of the last batch, or of the journal given, replaces the plan; edits in the editor
+// not yet applied would be lost, so the user is asked first.
+void loadundoplan(pathinput& w, const std::vector<std::u16string>& given) {
+    if (unapplied(w.s) &&
+        !w.s.ui.question(u"提示", u"计划中还有尚未实施的修改，载入撤销计划后它们将被替换。\r\n是否继续？"))
+        return;
+    loadundo(w.s, given.empty() ? lastjournal(w.s.journalfolder.value_or(std::u16string())) : given.front());
+}
+
 void oncontrol(pathinput& w, origin from) {
     switch (from) {
     case origin::browse: browsefolder(w); break;
@@ -71,6 +81,8 @@ void dispatchevent(pathinput& w, const uievent& e) {
         takegiven(w, e.files);
         break;
     case eventkind::menu:
+        if (e.from == origin::undo) loadundoplan(w, e.files);
+        break;
     case eventkind::close:
     case eventkind::other:
         break;

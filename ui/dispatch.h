@@ -11,19 +11,20 @@
 enum class eventkind {
     control,  // a button pressed, a check box clicked, a right-click in the plan editor, ...
     drop,     // files dropped on one of the three drop targets
-    menu,     // a menu or shortcut command (the window has none)
+    menu,     // a menu or shortcut command: the undo of the last batch
     close,    // the main window is being closed
     other,    // anything else: ignored
 };
 
 // The controls that dispatchevent tells apart.
-enum class origin { none, browse, reset, filter, replace, confirmdelete, confirmskip, rename, editor, pathbox, prompt, other };
+enum class origin { none, browse, reset, filter, replace, confirmdelete, confirmskip, rename, editor, pathbox, prompt, undo, other };
 
 struct uievent {
     eventkind kind = eventkind::other;
     origin from = origin::none;
     // The dropped paths of a drop event, each whole, in the order the source lists them; they are
-    // joined into the path list only once every one is known to hold no line break.
+    // joined into the path list only once every one is known to hold no line break. For the undo
+    // command: the journal to undo, when not the last one.
     std::vector<std::u16string> files;
 };
 
@@ -40,6 +41,10 @@ struct pathinput {
     // The folder chooser: the chosen folder's path, or empty when cancelled. Tests answer it.
     std::function<std::u16string()> choosefolder;
 };
+
+// The key that loads the undo plan of the last batch: Ctrl+Shift+R, which neither the plan editor
+// nor any control of the window takes.
+constexpr char undokey = 'R';
 
 // Handles one event completely before it returns.
 void dispatchevent(pathinput& in, const uievent& e);

@@ -596,3 +596,52 @@ TEST(win32window, progresswindowcomesafterhalfasecondandstopsonrequest) {
     EXPECT_EQ(view.handle, nullptr);
     EXPECT_TRUE(IsWindowEnabled(t.w.handle));
 }
+
+// The system menu's "撤销上次批量重命名" and Ctrl+Shift+R in the plan editor load the last batch's
+// undo plan; with edits not yet applied the key asks first, and No keeps them.
+TEST(win32window, thesystemmenuandtheundokeyloadtheundoplan) {
+    scripted t;
+    scratch tree;
+    tree.file(L"a.txt");
+    t.s.journalfolder = u16(tree.root) + u"\\journal";
+    t.drop(t.w.paths, {tree.root + L"\\a.txt"});
+    const std::string before = narrow(u16(tree.root)) + "\\a.txt";
+    ASSERT_EQ(t.editortext(), before);
+    t.seteditortext(narrow(u16(tree.root)) + "\\b.txt");
+    t.answers = {true, false};
+    t.click(t.w.rename);
+    ASSERT_TRUE(tree.exists(L"b.txt"));
+
+    const HMENU system = GetSystemMenu(t.w.handle, FALSE);
+    const int last = GetMenuItemCount(system) - 1;
+    wchar_t text[64] = {};
+    GetMenuStringW(system, UINT(last), text, 64, MF_BYPOSITION);
+    EXPECT_EQ(std::wstring(text), L"撤销上次批量重命名\tCtrl+Shift+R");
+    SendMessageW(t.w.handle, WM_SYSCOMMAND, GetMenuItemID(system, last), 0);
+    t.w.settle();
+    EXPECT_EQ(t.editortext(), before);
+    ASSERT_EQ(t.s.showlist.size(), 1u);
+    EXPECT_EQ(t.s.showlist[0].url, u16(tree.root) + u"\\b.txt");
+
+    // The key as the system delivers it to the focused editor, Ctrl and Shift held.
+    const auto press = [&t] {
+        BYTE keys[256] = {};
+        GetKeyboardState(keys);
+        keys[VK_CONTROL] = keys[VK_SHIFT] = 0x80;
+        SetKeyboardState(keys);
+        SetFocus(t.w.editor);
+        PostMessageW(t.w.editor, WM_KEYDOWN, 'R', 1);
+        t.w.settle();
+        keys[VK_CONTROL] = keys[VK_SHIFT] = 0;
+        SetKeyboardState(keys);
+    };
+    t.seteditortext("hand edit");
+    const std::size_t asked = t.questions.size();
+    t.answers = {false};
+    press();
+    ASSERT_EQ(t.questions.size(), asked + 1);
+    EXPECT_EQ(t.editortext(), "hand edit");
+    t.answers = {true};
+    press();
+    EXPECT_EQ(t.editortext(), before);
+}

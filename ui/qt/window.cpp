@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStyle>
 #include <QUrl>
 #include <QValidator>
@@ -187,6 +188,10 @@ mainwindow::mainwindow(session& s, qthost& ui) : pathinput(s), ui(ui) {
     wire(confirmdelete, origin::confirmdelete);
     wire(confirmskip, origin::confirmskip);
     wire(rename, origin::rename);
+    // The way back from the last batch, on a key of its own: no control or button is added.
+    auto* undo = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key(undokey)), this);
+    undo->setContext(Qt::WindowShortcut);
+    connect(undo, &QShortcut::activated, this, [this] { handle({eventkind::menu, origin::undo, {}}); });
     choosefolder = [this] { return choosefrom(this); };
     showpaths = [this](const std::u16string& list) { paths->setPlainText(QString::fromStdU16String(list)); };
 

@@ -110,6 +110,11 @@ mainwindow::mainwindow(session& s, win32host& ui, HINSTANCE instance) : pathinpu
     handle = CreateWindowExW(0, windowclass, L"Quillory - by https://quillory.org", windowstyle, (sw - std::min(sw, ow)) / 2,
                              (sh - std::min(sh, oh)) / 2, ow, oh, nullptr, nullptr, instance, nullptr);
     SetWindowLongPtrW(handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    // The way back from the last batch, without a control of its own: on the system menu (Alt+Space)
+    // and on its key.
+    const HMENU system = GetSystemMenu(handle, FALSE);
+    AppendMenuW(system, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(system, MF_STRING, undomenu, L"撤销上次批量重命名\tCtrl+Shift+R");
 
     // Plain tooltips (no balloon), shown also while the window is not active.
     tips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
@@ -267,6 +272,11 @@ LRESULT CALLBACK mainwindow::windowproc(HWND window, UINT message, WPARAM wparam
         // The main loop ends after the close event has passed through dispatchevent.
         self->queue.push_back({eventkind::close, origin::none, {}});
         return 0;
+    case WM_SYSCOMMAND:
+        // The system's own commands use the low four bits.
+        if ((wparam & 0xFFF0) != undomenu) return DefWindowProcW(window, message, wparam, lparam);
+        self->queue.push_back({eventkind::menu, origin::undo, {}});
+        return 0;
     case WM_COMMAND:
         // The plan editor's own notifications have no handler.
         if (reinterpret_cast<HWND>(lparam) == self->editor) return 0;
@@ -300,6 +310,7 @@ uievent mainwindow::nextevent() {
     MSG msg;
     while (queue.empty()) {
         if (GetMessageW(&msg, nullptr, 0, 0) <= 0) return {eventkind::close, origin::none, {}};
+        if (undokeyed(msg)) continue;
         // Tab moves between the controls of both panes and the plan editor.
         if (IsDialogMessageW(handle, &msg)) continue;
         TranslateMessage(&msg);
@@ -308,6 +319,16 @@ uievent mainwindow::nextevent() {
     uievent e = std::move(queue.front());
     queue.pop_front();
     return e;
+}
+
+bool mainwindow::undokeyed(const MSG& msg) {
+    // Ctrl+Shift+R wherever the focus is in the window, the plan editor included (which takes no
+    // such key); with Alt too it is another key (AltGr is Ctrl+Alt).
+    if (msg.message != WM_KEYDOWN || msg.wParam != WPARAM(undokey) || GetKeyState(VK_CONTROL) >= 0 ||
+        GetKeyState(VK_SHIFT) >= 0 || GetKeyState(VK_MENU) < 0 || (msg.hwnd != handle && !IsChild(handle, msg.hwnd)))
+        return false;
+    queue.push_back({eventkind::menu, origin::undo, {}});
+    return true;
 }
 
 void mainwindow::run(const uievent& e) {
@@ -321,6 +342,7 @@ bool mainwindow::settle() {
     for (;;) {
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_QUIT) return false;
+            if (undokeyed(msg)) continue;
             if (IsDialogMessageW(handle, &msg)) continue;
             TranslateMessage(&msg);
             DispatchMessageW(&msg);

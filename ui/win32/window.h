@@ -64,6 +64,10 @@ private:
     void callback(UINT message, LPARAM lparam);
     LRESULT command(WPARAM wparam, LPARAM lparam);
     origin originof(HWND control) const;
+    // The undo key pressed in the window: its event is queued and the key goes no further.
+    bool undokeyed(const MSG& msg);
+    // The system menu's item "撤销上次批量重命名" (below 0xF000, low four bits clear).
+    static constexpr UINT undomenu = 0x0220;
 
     HWND make(DWORD exstyle, const wchar_t* cls, const wchar_t* text, DWORD style, HWND parent, int x, int y, int width, int height);
     void addtip(HWND control, const wchar_t* text);
