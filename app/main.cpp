@@ -25,12 +25,12 @@ int main(int argc, char** argv) {
     window.relayout();
     window.show();
     // "quillory PATH...", as a file manager's "Open with" starts it: the paths are taken as a drop
-    // of them would be, once the window shows, so that a long collection has its progress dialog.
+    // of them would be, once the window shows, so that a long collection has its progress dialog;
+    // "quillory --undo [JOURNAL]" loads an undo plan the same way.
     std::vector<std::u16string> args;
     for (int i = 1; i < argc; ++i) args.push_back(plat::namefrombytes(argv[i]));
-    const std::vector<std::u16string> paths = argumentpaths(args, plat::currentfolder());
-    if (!paths.empty())
-        QTimer::singleShot(0, &window, [&window, &paths] { window.handle({eventkind::drop, origin::none, paths}); });
+    const uievent first = startevent(args, plat::currentfolder());
+    if (first.kind != eventkind::other) QTimer::singleShot(0, &window, [&window, &first] { window.handle(first); });
     app.exec();
     // Closing asks nothing and saves nothing: the exit code is always 0.
     return 0;

@@ -38,3 +38,26 @@ TEST(arguments, pathsasadropgivesthem) {
         EXPECT_EQ(plat::namebytes(joined), expected) << (r.args.empty() ? "" : r.args[0]);
     }
 }
+
+// "--undo" alone loads the last batch's undo plan, "--undo JOURNAL" that journal's (taken from the
+// current folder when relative); anything else is paths, and no arguments at all is nothing.
+TEST(arguments, undoorpaths) {
+    const std::u16string current = u"/home/u";
+    const struct {
+        std::vector<std::u16string> args;
+        eventkind kind;
+        std::vector<std::u16string> files;
+    } rows[] = {
+        {{}, eventkind::other, {}},
+        {{u"--undo"}, eventkind::menu, {}},
+        {{u"--undo", u"j/20261217-043512-207.txt"}, eventkind::menu, {u"/home/u/j/20261217-043512-207.txt"}},
+        {{u"--undo", u"/x/j.txt", u"/y"}, eventkind::menu, {u"/x/j.txt"}},
+        {{u"/srv/photos", u"--undo"}, eventkind::drop, {u"/srv/photos", u"/home/u/--undo"}},
+    };
+    for (const auto& r : rows) {
+        const uievent e = startevent(r.args, current);
+        EXPECT_EQ(e.kind, r.kind);
+        EXPECT_EQ(e.from, r.kind == eventkind::menu ? origin::undo : origin::none);
+        EXPECT_EQ(e.files, r.files);
+    }
+}

@@ -1,6 +1,8 @@
 // The command line's paths as the paths of a drop.
 #include "arguments.h"
 
+#include <algorithm>
+
 #include "platform.h"
 
 namespace {
@@ -36,4 +38,15 @@ std::vector<std::u16string> argumentpaths(const std::vector<std::u16string>& arg
         list.push_back(tidy(full));
     }
     return list;
+}
+
+uievent startevent(const std::vector<std::u16string>& args, std::u16string_view current) {
+    if (!args.empty() && args.front() == u"--undo") {
+        // One journal at most; what follows it is no path to take.
+        const std::vector<std::u16string> journal(args.begin() + 1, args.begin() + std::min<std::size_t>(args.size(), 2));
+        return {eventkind::menu, origin::undo, argumentpaths(journal, current)};
+    }
+    std::vector<std::u16string> paths = argumentpaths(args, current);
+    if (paths.empty()) return {};
+    return {eventkind::drop, origin::none, std::move(paths)};
 }
