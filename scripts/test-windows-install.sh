@@ -127,7 +127,7 @@ check "the folder menu entry's label" test "$(regvalue "$folderkey" "")" = '"用
 check "the folder menu entry shows for one folder" test "$(regvalue "$folderkey" MultiSelectModel)" = '"Single"'
 check "the folder menu entry's command" test "$(regvalue "$folderkey\\command" "")" = "\"\\\"$escaped\\\" \\\"%1\\\"\""
 check "the folder background's label" test "$(regvalue "$backgroundkey" "")" = '"用 Quillory 重命名"'
-check "the folder background's command" test "$(regvalue "$backgroundkey\\command" "")" = "\"\\\"$escaped\\\" \\\"%V\\\"\""
+check "the folder background's command" test "$(regvalue "$backgroundkey\\command" "")" = "\"\\\"$escaped\\\" \\\"%V\\\\.\\\"\""
 check "wine reg query finds the folder command" bash -c '"$1" reg query "$2" /ve | grep -qF "$3"' _ "$root/scripts/wine-run.sh" "$folderkey\\command" "$target"
 
 # The program as Explorer starts it: a folder from the folder menu, then two items from "Send to".

@@ -95,10 +95,12 @@ Section "Quillory"
     WriteRegStr HKCU "${folderverb}" "Icon" "$INSTDIR\quillory.exe,0"
     WriteRegStr HKCU "${folderverb}" "MultiSelectModel" "Single"
     WriteRegStr HKCU "${folderverb}\command" "" '"$INSTDIR\quillory.exe" "%1"'
-    ; The background of an open folder window: %V is that folder.
+    ; The background of an open folder window: %V is that folder. In a drive's root it is "D:\",
+    ; and "D:\" in quotes would reach the program as D:" (a backslash before a quote escapes the
+    ; quote); "%V\." gives "D:\\." and "D:\photos\.", which the program reads as D:\ and D:\photos.
     WriteRegStr HKCU "${backgroundverb}" "" "${verblabel}"
     WriteRegStr HKCU "${backgroundverb}" "Icon" "$INSTDIR\quillory.exe,0"
-    WriteRegStr HKCU "${backgroundverb}\command" "" '"$INSTDIR\quillory.exe" "%V"'
+    WriteRegStr HKCU "${backgroundverb}\command" "" '"$INSTDIR\quillory.exe" "%V\."'
 
     WriteRegStr HKCU "${uninstkey}" "DisplayName" "Quillory"
     WriteRegStr HKCU "${uninstkey}" "DisplayVersion" "${VERSION}"
