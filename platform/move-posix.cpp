@@ -1,4 +1,5 @@
 // Moves that never replace, directory creation, path queries and the executable's path on POSIX.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -53,27 +54,71 @@ void hook(movestep step, const std::string& first, const std::string& second) {
     if (hasmovehook()) callmovehook(step, namefrombytes(first), namefrombytes(second));
 }
 
-// Whether the folder holding the path is on a FUSE file system. Such a file system's own program
-// receives the no-replace flag, and not every one honours it: exfat-fuse 1.4 on Debian 13 accepts
-// it and replaces the target all the same. Its answer is not trusted, so the ways that rely on
-// nothing but the kernel are taken there. A batch moves many items in one folder: the last
-// folder's answer is kept.
-bool onfuse(const std::string& path) {
-    constexpr long fusemagic = 0x65735546;
-    thread_local std::string lastfolder;
-    thread_local bool lastanswer = false;
-    const std::size_t k = path.rfind('/');
-    const std::size_t n = k == std::string::npos ? 0 : k + 1;
-    if (!lastfolder.empty() && lastfolder.size() == n && path.compare(0, n, lastfolder) == 0) return lastanswer;
-    lastfolder = n ? path.substr(0, n) : std::string();
-    struct statfs fs;
-    lastanswer = statfs(n ? lastfolder.c_str() : ".", &fs) == 0 && static_cast<long>(fs.f_type) == fusemagic;
-    return lastanswer;
+#ifndef STATX_MNT_ID_UNIQUE
+#define STATX_MNT_ID_UNIQUE 0x00004000U  // Linux 6.8: a mount's identity that is never given again
+#endif
+
+bool same(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// One look at an item (a link itself, not what it leads to), and the mount it is on where the
+// system tells a mount identity that is never reused (0 otherwise).
+bool look(const std::string& path, struct stat& st, std::uint64_t& mount) {
+    struct statx sx;
+    if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_MNT_ID_UNIQUE, &sx) != 0) {
+        mount = 0;
+        return lstat(path.c_str(), &st) == 0;
+    }
+    st = {};
+    st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    st.st_ino = sx.stx_ino;
+    st.st_mode = sx.stx_mode;
+    st.st_nlink = sx.stx_nlink;
+    st.st_uid = sx.stx_uid;
+    st.st_gid = sx.stx_gid;
+    st.st_size = static_cast<off_t>(sx.stx_size);
+    st.st_blocks = static_cast<blkcnt_t>(sx.stx_blocks);
+    st.st_atim = {sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec};
+    st.st_mtim = {sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec};
+    st.st_ctim = {sx.stx_ctime.tv_sec, sx.stx_ctime.tv_nsec};
+    mount = (sx.stx_mask & STATX_MNT_ID_UNIQUE) ? sx.stx_mnt_id : 0;
+    return true;
 }
 
-int norename(const std::string& from, const std::string& to) {
-    if (onfuse(from)) return ENOSYS;
-    return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+// Whether the item at the path is on a FUSE file system. Such a file system's own program receives
+// the no-replace flag, and not every one honours it: exfat-fuse 1.4 on Debian 13 accepts it and
+// replaces the target all the same. Its answer is not trusted, so the ways that rely on nothing but
+// the kernel are taken there. The answer is kept per mount, by the identity the system never gives
+// to another mount; where the system has no such identity, the file system is asked every time (a
+// path, or a device number, may belong to another file system later).
+bool onfuse(const std::string& path, std::uint64_t mount) {
+    constexpr long fusemagic = 0x65735546;
+    thread_local std::vector<std::pair<std::uint64_t, bool>> known;
+    if (mount)
+        for (const auto& [m, answer] : known)
+            if (m == mount) return answer;
+    struct statfs fs;
+    const bool answer = statfs(folderof(path).c_str(), &fs) == 0 && static_cast<long>(fs.f_type) == fusemagic;
+    if (mount) {
+        if (known.size() >= 64) known.clear();
+        known.emplace_back(mount, answer);
+    }
+    return answer;
+}
+
+// A fresh name beside the path for an item held aside during a move. It is one a user sees (no
+// leading dot) and understands when an item has to stay under it: it names the program and the
+// item's own name ("quillory-1234-5-report.txt"), cut short, at a character's boundary, where the
+// whole would be too long for a name.
+std::string asidename(const std::string& path) {
+    static std::atomic<unsigned> serial{0};
+    const std::size_t k = path.rfind('/');
+    const std::size_t start = k == std::string::npos ? 0 : k + 1;
+    std::string out = path.substr(0, start) + "quillory-" + std::to_string(getpid()) + "-" + std::to_string(serial++) + "-";
+    std::size_t room = 255 - (out.size() - start);
+    std::size_t n = std::min(room, path.size() - start);
+    while (n > 0 && n < path.size() - start && (static_cast<unsigned char>(path[start + n]) & 0xC0) == 0x80) --n;
+    out.append(path, start, n);
+    return out;
 }
 
 // The error numbers by which a file system says it has no no-replace rename (NFS, FUSE).
@@ -82,35 +127,94 @@ bool noflag(int e) { return e == EINVAL || e == ENOSYS || e == EOPNOTSUPP; }
 // The error numbers by which a file system says it has no hard links (exFAT and FAT over FUSE).
 bool nolinks(int e) { return e == EPERM || e == ENOSYS || e == EOPNOTSUPP || e == EMLINK; }
 
+// The move's failure when the item it found was not the one it looked at (another program swapped
+// or saved over it meanwhile).
+constexpr int changed = ESTALE;
+
+int renamenoreplace(const std::string& from, const std::string& to, const struct stat& st, bool fuse, bool checked = true);
+
+// The bytes of an open file into a new file of the given name, created exclusively. False when
+// the name is taken or anything falls short (the new file then goes again).
+bool savedata(int in, const std::string& path) {
+    const int out = open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (out < 0) return false;
+    std::vector<char> buffer(1 << 16);
+    bool ok = true;
+    for (off_t at = 0;;) {
+        const ssize_t n = pread(in, buffer.data(), buffer.size(), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        for (ssize_t done = 0; ok && done < n;) {
+            const ssize_t w = pwrite(out, buffer.data() + done, static_cast<std::size_t>(n - done), at + done);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) ok = false;
+            else done += w;
+        }
+        if (!ok) break;
+        at += n;
+    }
+    if (fsync(out) != 0) ok = false;
+    if (close(out) != 0) ok = false;
+    if (!ok) unlink(path.c_str());
+    return ok;
+}
+
 // Without a no-replace rename, the target's name is first claimed by an empty item of our own,
 // created exclusively (a folder for a folder, a file for a file), and the source is then renamed
 // onto it: a plain rename replaces nothing but that placeholder. A folder placeholder that got
 // contents meanwhile makes the rename fail (the system refuses to replace a folder that is not
-// empty). What remains open is the moment between the last look at the placeholder and the rename:
-// an empty folder put in its place, or data written into a file placeholder, would be replaced.
-// When the rename fails, the placeholder is removed only while it is still ours and empty.
-int claimrename(const std::string& from, const std::string& to, bool folder) {
+// empty), and an empty folder replaced holds nothing to lose. A file placeholder stays open: data
+// another program wrote into it just before the rename is still there once the rename has replaced
+// it. Then the move is undone as if that program had taken the name first: the item goes back to
+// its own name and their data takes the target's name (or, where that was taken once more, a name
+// beside it). When the rename fails, the placeholder is removed only while it is still ours and
+// empty.
+int claimrename(const std::string& from, const std::string& to, const struct stat& st, bool checked) {
+    const bool folder = S_ISDIR(st.st_mode);
+    int fd = -1;
     if (folder) {
         if (mkdir(to.c_str(), 0700) != 0) return errno;
     } else {
-        const int fd = open(to.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
+        fd = open(to.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) return errno;
-        close(fd);
     }
     struct stat claimed;
-    if (lstat(to.c_str(), &claimed) != 0) return EEXIST;
-    hook(movestep::claimed, from, to);
+    if (lstat(to.c_str(), &claimed) != 0) {
+        if (fd >= 0) close(fd);
+        return EEXIST;
+    }
+    if (checked) hook(movestep::claimed, from, to);
+    // Written to: another size, or (where the file system keeps fine times) another time.
+    const auto written = [&] {
+        struct stat now;
+        return fd >= 0 && fstat(fd, &now) == 0 && (now.st_size != 0 || !sametime(now.st_mtim, claimed.st_mtim));
+    };
     const auto ours = [&] {
         struct stat now;
-        return lstat(to.c_str(), &now) == 0 && now.st_dev == claimed.st_dev && now.st_ino == claimed.st_ino &&
-               (folder ? S_ISDIR(now.st_mode) : S_ISREG(now.st_mode) && now.st_size == 0);
+        return lstat(to.c_str(), &now) == 0 && same(now, claimed) &&
+               (folder ? S_ISDIR(now.st_mode) : S_ISREG(now.st_mode) && now.st_size == 0) && !written();
     };
     int e = EEXIST;
     if (ours()) {
-        if (rename(from.c_str(), to.c_str()) == 0) return 0;
+        if (checked) hook(movestep::replacing, from, to);
+        if (rename(from.c_str(), to.c_str()) == 0) {
+            if (checked && written()) {
+                struct stat moved;
+                const bool back = lstat(to.c_str(), &moved) == 0 && same(moved, st) &&
+                                  renamenoreplace(to, from, st, true, false) == 0;
+                if (!back || !savedata(fd, to)) savedata(fd, asidename(to));
+                close(fd);
+                return back ? changed : 0;
+            }
+            if (fd >= 0) close(fd);
+            return 0;
+        }
         e = errno == ENOTEMPTY ? EEXIST : errno;
     }
-    if (!ours()) return e;
+    const bool mine = ours();
+    if (fd >= 0) close(fd);
+    if (!mine) return e;
     folder ? rmdir(to.c_str()) : unlink(to.c_str());
     // Some file systems (FAT over FUSE) refuse to rename a folder onto an empty one, and fusefat 0.3
     // (Debian 13) refuses to rename a file onto any existing name. Where even our own empty
@@ -147,37 +251,100 @@ std::string fstypeof(dev_t dev) {
     return type;
 }
 
-// A rename that never replaces, as an error number (0 on success). Never a look-then-rename: that
-// races. File systems without the no-replace flag get a hard link and an unlink for a file, which
-// is just as atomic about the target, or, where hard links are refused too, and for a folder, a
-// placeholder claimed first.
-int renamenoreplace(const std::string& from, const std::string& to) {
-    const int e = norename(from, to);
-    if (!noflag(e)) return e;
-    struct stat st;
-    if (lstat(from.c_str(), &st) != 0) return errno;
-    if (!S_ISDIR(st.st_mode)) {
-        if (linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) == 0) {
-            // The source's name goes only while it still holds the item just linked: a program
-            // that saved over it meanwhile keeps its new version, and the move fails.
-            struct stat still;
-            if (lstat(from.c_str(), &still) != 0 || still.st_dev != st.st_dev || still.st_ino != st.st_ino) {
-                unlink(to.c_str());
-                return ENOENT;
-            }
-            if (unlink(from.c_str()) != 0) {
-                const int u = errno;
-                unlink(to.c_str());
-                return u;
-            }
-            return 0;
+// Takes the item at the path aside to a fresh name of the move's own, in one atomic step, so that
+// what was taken can be looked at before anything is removed: a name is never removed on the
+// strength of an earlier look. The fresh name is empty unless something was taken.
+std::string takeaside(const std::string& path, bool fuse) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        std::string aside = asidename(path);
+        struct stat st;
+        if (fuse) {
+            // No no-replace rename there: the fresh name, the program's own, is looked at first.
+            if (lstat(aside.c_str(), &st) == 0) continue;
+            if (rename(path.c_str(), aside.c_str()) == 0) return aside;
+        } else {
+            if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
+            if (errno == EEXIST) continue;
+            if (noflag(errno)) return takeaside(path, true);
         }
-        if (!nolinks(errno)) return errno;
+        return {};
+    }
+    return {};
+}
+
+// What was taken aside goes back to its name, never replacing; where that name was taken once
+// more, it stays under the fresh name, which is returned. Empty when it went back.
+std::string putback(const std::string& aside, const std::string& path, bool fuse) {
+    struct stat st;
+    if (lstat(aside.c_str(), &st) != 0) return {};
+    return renamenoreplace(aside, path, st, fuse, false) == 0 ? std::string() : aside;
+}
+
+// ntfs-3g has no no-replace rename but has hard links: the item gets the target's name by a link,
+// which never replaces, and the source's name goes. That name is not simply unlinked: a program
+// that saved a new version onto it meanwhile (a new file renamed onto the name) would lose it. The
+// name is first taken aside; only the item just linked is removed there, and anything else goes
+// back to the name. What the link made is checked too: an item another program swapped onto the
+// source's name before the link loses its extra name again.
+int linkmove(const std::string& from, const std::string& to, const struct stat& st, bool checked) {
+    if (linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) != 0) return errno;
+    struct stat now;
+    if (lstat(to.c_str(), &now) != 0) return changed;
+    if (!same(now, st)) {
+        if (now.st_nlink > 1) unlink(to.c_str());
+        return changed;
+    }
+    if (checked) hook(movestep::taking, from, to);
+    const std::string aside = takeaside(from, true);
+    if (aside.empty()) {
+        // The source's name is gone: another program moved it away meanwhile; the item keeps the
+        // name it has there, and the target's name goes again.
+        if (lstat(to.c_str(), &now) == 0 && same(now, st) && now.st_nlink > 1) unlink(to.c_str());
+        return changed;
+    }
+    struct stat taken;
+    if (lstat(aside.c_str(), &taken) == 0 && same(taken, st) && taken.st_nlink > 1) {
+        unlink(aside.c_str());
+        return 0;
+    }
+    // A new version took the source's name: it goes back there. The old one, which that program
+    // replaced, leaves the target's name again, as a copy across file systems does.
+    putback(aside, from, true);
+    if (lstat(to.c_str(), &now) == 0 && same(now, st)) unlink(to.c_str());
+    return changed;
+}
+
+// After a rename by name: the target must hold the item that was looked at. An item another
+// program swapped onto the source's name in the moment between the look and the rename (with
+// RENAME_EXCHANGE) was moved instead: it goes back to the source's name, never replacing, and the
+// move fails.
+int arrived(const std::string& from, const std::string& to, const struct stat& st, bool fuse) {
+    struct stat now;
+    if (lstat(to.c_str(), &now) != 0 || same(now, st)) return 0;
+    putback(to, from, fuse);
+    return changed;
+}
+
+// A rename that never replaces, as an error number (0 on success). Never a look-then-rename: that
+// races. File systems without the no-replace flag get a hard link for a file, which is just as
+// atomic about the target, or, where hard links are refused too, and for a folder, a placeholder
+// claimed first. Checked, the move is looked at afterwards too (see arrived and claimrename); the
+// moves that put an item back are not, so that no undo needs an undo of its own.
+int renamenoreplace(const std::string& from, const std::string& to, const struct stat& st, bool fuse, bool checked) {
+    if (!fuse) {
+        if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+            return checked ? arrived(from, to, st, false) : 0;
+        if (!noflag(errno)) return errno;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        const int e = linkmove(from, to, st, checked);
+        if (!nolinks(e)) return e;
     }
     // FAT through fusefat loses a folder's contents when the folder is renamed or moved (seen with
     // fusefat 0.1a): a folder there is refused, as a folder across file systems is.
     if (S_ISDIR(st.st_mode) && fstypeof(st.st_dev) == "fuse.fusefat") return EPERM;
-    return claimrename(from, to, S_ISDIR(st.st_mode));
+    const int e = claimrename(from, to, st, checked);
+    return e == 0 && checked ? arrived(from, to, st, true) : e;
 }
 
 // Whether the two paths name one folder's entry in two letter cases: the same folder, and names
@@ -195,28 +362,51 @@ bool caseonly(const std::string& from, const std::string& to) {
     return true;
 }
 
+// Whether the folder lists one entry under the name in any letter case: the file system takes the
+// spellings for one entry (in whatever spelling it lists it: lowntfs-3g with ignore_case lists
+// names lowered). Two entries (hard links, or two files on a file system that tells letter case
+// apart) are two names, whatever their identities; one entry may show two identities, as
+// exfat-fuse and fusefat give each spelling its own inode number.
+bool oneentry(const std::string& from) {
+    const std::size_t k = from.rfind('/');
+    const std::string folder = k == std::string::npos ? std::string(".") : k == 0 ? std::string("/") : from.substr(0, k);
+    const auto lowered = [](std::string_view bytes) {
+        std::u16string text = namefrombytes(bytes);
+        for (char16_t& c : text) c = lowerunit(c);
+        return text;
+    };
+    const std::u16string name = lowered(std::string_view(from).substr(k + 1));
+    DIR* d = opendir(folder.c_str());
+    if (!d) return false;
+    int seen = 0;
+    while (const dirent* e = readdir(d))
+        if (lowered(e->d_name) == name) ++seen;
+    closedir(d);
+    return seen == 1;
+}
+
 // The target exists. On a case-insensitive mount it may be the source itself under another letter
 // case: then the rename goes through a fresh name in the same folder, so the new case is taken.
-// Only a change of letter case takes that way: the same item under another name (a hard link) is
-// an existing target. If another program takes the name while the item is away, the item goes
-// back; if both ways are taken, it stays under the fresh name, and the note says so.
-bool renamecase(const std::string& from, const std::string& to, movenote* note) {
+// Only a change of letter case that the folder lists as one entry takes that way. If another
+// program takes the name while the item is away, the item goes back; if both ways are taken, it
+// stays under the fresh name, and the note says so.
+bool renamecase(const std::string& from, const std::string& to, const struct stat& st, bool fuse, movenote* note) {
     if (!caseonly(from, to)) return false;
-    struct stat a, b;
-    if (lstat(from.c_str(), &a) != 0 || lstat(to.c_str(), &b) != 0) return false;
-    if (a.st_dev != b.st_dev || a.st_ino != b.st_ino) return false;
-    static std::atomic<unsigned> serial{0};
-    const std::string folder = from.substr(0, from.rfind('/') + 1);
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const std::string temp = folder + ".quillory-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
-        const int e = renamenoreplace(from, temp);
-        if (e == EEXIST) continue;
-        if (e != 0) return false;
-        hook(movestep::detour, temp, to);
-        if (renamenoreplace(temp, to) == 0) return true;
-        if (renamenoreplace(temp, from) != 0 && note) note->strayed = namefrombytes(temp);
+    struct stat b;
+    if (lstat(to.c_str(), &b) != 0 || (b.st_mode & S_IFMT) != (st.st_mode & S_IFMT)) return false;
+    if (!oneentry(from)) return false;
+    const std::string temp = takeaside(from, fuse);
+    if (temp.empty()) return false;
+    struct stat taken;
+    if (lstat(temp.c_str(), &taken) != 0 || !same(taken, st)) {
+        // Another item took the name between the look and the detour: it goes back.
+        putback(temp, from, fuse);
         return false;
     }
+    hook(movestep::detour, temp, to);
+    if (renamenoreplace(temp, to, st, fuse) == 0) return true;
+    const std::string stray = putback(temp, from, fuse);
+    if (!stray.empty() && note) note->strayed = namefrombytes(stray);
     return false;
 }
 
@@ -308,6 +498,9 @@ void copyattributes(int in, int out) {
     }
 }
 
+// The error numbers by which a file system says it cannot keep what was asked of it.
+bool cannothold(int e) { return e == EPERM || e == ENOSYS || e == EOPNOTSUPP; }
+
 // Copies the open source into the new, exclusively created target and makes it durable: its data
 // with its holes kept, its owner where we may, permission bits, extended attributes and times.
 // False on any shortfall.
@@ -326,18 +519,25 @@ bool copyinto(int in, int out, const struct stat& st, const std::string& source,
         if (!copyrange(in, out, data, hole, buffer, hooked, source, target)) return false;
         at = hole;
     }
-    if (ftruncate(out, st.st_size) != 0) return false;
+    // A file that ends in a hole gets its length; a file system that cannot set a length (FAT over
+    // FUSE) gets the last byte, a zero, written instead.
+    struct stat now;
+    if (fstat(out, &now) != 0) return false;
+    if (now.st_size != st.st_size && ftruncate(out, st.st_size) != 0 &&
+        (now.st_size > st.st_size || !writeall(out, "", 1, st.st_size - 1)))
+        return false;
     if (!hooked) hook(movestep::copying, source, target);
     // Keep the owner where we may (as root); where we may not, a set-id bit must not pass to a
-    // copy that now belongs to someone else.
+    // copy that now belongs to someone else. What the target cannot hold (FAT keeps no owner and
+    // no permission bits, and FAT over FUSE refuses to be asked) is left behind, as mv does: the
+    // copy keeps the bits it was made with, which let none but its owner in.
     mode_t mode = st.st_mode & 07777;
     if (fchown(out, st.st_uid, st.st_gid) != 0) mode &= ~mode_t(S_ISUID | S_ISGID);
-    if (fchmod(out, mode) != 0) return false;
+    if (fchmod(out, mode) != 0 && !cannothold(errno)) return false;
     copyattributes(in, out);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (futimens(out, times) != 0) return false;
+    if (futimens(out, times) != 0 && !cannothold(errno)) return false;
     if (fsync(out) != 0) return false;
-    struct stat now;
     return fstat(out, &now) == 0 && now.st_size == st.st_size;
 }
 
@@ -345,16 +545,14 @@ bool copyinto(int in, int out, const struct stat& st, const std::string& source,
 // item that was copied, unchanged, and still at its name; anything else (a folder, a link, a
 // device) is refused. A program that saved over the source meanwhile, by writing in place or by
 // renaming a new version onto its name, keeps what it saved: the move fails, the copy goes, and
-// both versions stay. What remains open is the moment between the last look at the source's name
-// and its removal: a new version renamed onto the name just then would be removed with it.
-bool moveacross(const std::string& from, const std::string& to, const itemid& expect, movenote* note) {
-    struct stat st;
-    if (lstat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+// both versions stay. The source's name is not removed on the strength of a look: it is taken
+// aside first, and only the item copied is removed there; a new version found there goes back.
+bool moveacross(const std::string& from, const std::string& to, const struct stat& st, bool fuse, movenote* note) {
+    if (!S_ISREG(st.st_mode)) return false;
     const int in = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (in < 0) return false;
     struct stat opened;
-    if (fstat(in, &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino ||
-        (expect.known() && idof(opened) != expect) || !settle(in, opened)) {
+    if (fstat(in, &opened) != 0 || !same(opened, st) || !settle(in, opened)) {
         close(in);
         return false;
     }
@@ -376,13 +574,20 @@ bool moveacross(const std::string& from, const std::string& to, const itemid& ex
             close(dir);
         }
     }
-    struct stat then, still;
-    ok = ok && fstat(in, &then) == 0 && unchanged(opened, then) && lstat(from.c_str(), &still) == 0 &&
-         unchanged(opened, still);
+    struct stat then;
+    ok = ok && fstat(in, &then) == 0 && unchanged(opened, then);
     close(in);
-    if (ok && unlink(from.c_str()) == 0) {
-        if (note) note->id = idof(copy);
-        return true;
+    if (ok) hook(movestep::taking, from, to);
+    const std::string aside = ok ? takeaside(from, fuse) : std::string();
+    if (!aside.empty()) {
+        // A rename changes the item's change time on some file systems: the rest must hold.
+        struct stat taken;
+        if (lstat(aside.c_str(), &taken) == 0 && same(taken, opened) && taken.st_size == opened.st_size &&
+            sametime(taken.st_mtim, opened.st_mtim) && unlink(aside.c_str()) == 0) {
+            if (note) note->id = idof(copy);
+            return true;
+        }
+        putback(aside, from, fuse);
     }
     unlink(to.c_str());
     return false;
@@ -421,22 +626,23 @@ bool movepath(std::u16string_view from, std::u16string_view to, const itemid& ex
     if (f.empty() || t.empty() || f.find('\0') != std::string::npos || t.find('\0') != std::string::npos) return false;
     if (!exactbytes(from) || !exactbytes(to)) return false;
     hook(movestep::start, f, t);
-    // The one lookup of a move: the item must still be the one the caller knows, so another item
-    // that took its name is not moved. Nothing on POSIX renames by identity: another program that
-    // swaps the item in the moment between this look and the rename still has its own moved.
+    // The one look before the move: the item must still be the one the caller knows, so another
+    // item that took its name is not moved. Nothing on POSIX renames by identity, so the move is
+    // looked at afterwards too: an item another program swaps in meanwhile goes back.
     struct stat st;
-    if (expect.known() || note) {
-        if (lstat(f.c_str(), &st) != 0) return false;
-        if (expect.known() && idof(st) != expect) return false;
-        if (note) note->id = idof(st);
-    }
-    switch (renamenoreplace(f, t)) {
+    std::uint64_t mount = 0;
+    if (!look(f, st, mount)) return false;
+    if (expect.known() && idof(st) != expect) return false;
+    if (note) note->id = idof(st);
+    const bool fuse = onfuse(f, mount);
+    hook(movestep::looked, f, t);
+    switch (renamenoreplace(f, t, st, fuse)) {
     case 0:
         return true;
     case EEXIST:
-        return renamecase(f, t, note);
+        return renamecase(f, t, st, fuse, note);
     case EXDEV:
-        return moveacross(f, t, expect, note);
+        return moveacross(f, t, st, fuse, note);
     default:
         return false;
     }

@@ -140,8 +140,14 @@ bool movepath(std::u16string_view from, std::u16string_view to, const itemid& ex
 //   copying  source and target, in the middle of a copy across file systems
 //   claimed  source and target, once the target's name is held by an empty placeholder of the
 //            move's own, on file systems without a no-replace rename
+//   looked   source and target, after the one look at the source and before the step that moves
+//            it (where a system renames by name, another program may swap in another item here)
+//   taking   the source's name and the target, once the target holds the item (a hard link, or a
+//            copy across file systems) and before the source's name is removed
+//   replacing source and target, once the placeholder was found still empty and the rename onto
+//            it is next
 // Every platform calls the hook at each of these points that its moves pass through.
-enum class movestep { start, detour, copying, claimed };
+enum class movestep { start, detour, copying, claimed, looked, taking, replacing };
 using movehook = std::function<void(movestep step, std::u16string_view first, std::u16string_view second)>;
 // Sets the hook (an empty one removes it); for tests only, not thread-safe against running moves.
 void setmovehook(movehook hook);

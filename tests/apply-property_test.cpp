@@ -238,7 +238,8 @@ namespace {
 // aside (often the very item about to move), puts a new file under a name (often the one just
 // vacated), or saves a new version over a file by renaming it onto the name (the old version is
 // kept under a name of the attic, outside the tree, so that its inode number is not given away).
-// It draws from its own generator, so a seed replays the same run.
+// Later, between the move's look at its item and the move itself, it swaps the item with another
+// in one step or saves over it. It draws from its own generator, so a seed replays the same run.
 struct mutator {
     mutator(const tree& t, unsigned seed) : t(t), rng(seed * 7919u + 1u) {}
 
@@ -247,6 +248,7 @@ struct mutator {
     int serial = 0;
     std::multiset<std::string> written;  // contents it wrote
     std::set<std::pair<std::uint64_t, std::uint64_t>> touched;  // identities of items it moved
+    std::set<std::string> placed;  // paths it put an item under
     int actions = 0;
 
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
@@ -278,6 +280,7 @@ struct mutator {
             const auto id = idof(target);
             if (renamenew(target, aside)) {
                 touched.insert(id);
+                placed.insert(aside);
                 // And a new file under the name it left, most of the time.
                 if (pick(4) != 0) create(target);
             }
@@ -287,21 +290,53 @@ struct mutator {
                 if (isfolder(t.at(rel))) folders.push_back(t.at(rel));
             create(folders[pick(int(folders.size()))] + "/" + names[pick(5)]);
         } else if (!target.empty() && !isfolder(target)) {
-            // A new version saved over a file, the old one kept in the attic by a hard link.
-            const std::string attic = t.at("attic/v" + std::to_string(serial++));
-            const std::string fresh = target + ".saving";
-            if (!hardlink(target, attic)) return;
-            touched.insert(idof(target));
-            if (!create(fresh)) return;
-            touched.insert(idof(fresh));
-            if (!renameover(fresh, target)) removefile(attic);
+            save(target);
         }
+    }
+    // Between the look and the move: the item about to move swaps names with another, or a new
+    // version is saved over it.
+    void late(const std::string& source) {
+        if (pick(100) >= 25 || source.rfind(t.at("w/"), 0) != 0) return;
+        ++actions;
+        if (pick(2) == 0 && !isfolder(source)) {
+            save(source);
+            return;
+        }
+        const std::vector<std::string> items = itemsbelow("w");
+        if (items.empty()) return;
+        const std::string other = t.at(items[pick(int(items.size()))]);
+        const auto a = idof(source), b = idof(other);
+        if (other == source || !exchange(source, other)) return;
+        touched.insert(a);
+        touched.insert(b);
+        placed.insert(source);
+        placed.insert(other);
+    }
+    // A new version saved over a file, the old one kept in the attic by a hard link.
+    void save(const std::string& target) {
+        const std::string attic = t.at("attic/v" + std::to_string(serial++));
+        const std::string fresh = target + ".saving";
+        if (!hardlink(target, attic)) return;
+        touched.insert(idof(target));
+        if (!create(fresh)) return;
+        touched.insert(idof(fresh));
+        if (!renameover(fresh, target)) removefile(attic);
+        else placed.insert(target);
     }
     bool create(const std::string& path) {
         const std::string contents = "mut" + std::to_string(serial++);
         const bool ok = createnew(path, contents);
-        if (ok) written.insert(contents);
+        if (ok) {
+            written.insert(contents);
+            placed.insert(path);
+        }
         return ok;
+    }
+    // Whether it put something under the path or a folder above it.
+    bool placedat(const std::string& path) const {
+        for (const std::string& p : placed)
+            if (path == p || path.rfind(p + "/", 0) == 0 || path.rfind(p + "\\", 0) == 0) return true;
+        return false;
     }
 };
 
@@ -345,6 +380,7 @@ TEST(applyproperty, randomplanswithamutatoragreewiththedisk) {
         mutator mut(t, seed);
         plat::setmovehook([&](plat::movestep step, std::u16string_view first, std::u16string_view) {
             if (step == plat::movestep::start) mut.act(plat::namebytes(first));
+            if (step == plat::movestep::looked) mut.late(plat::namebytes(first));
         });
         const std::size_t records = s.showlist.size();
         applyplan(s);
@@ -384,6 +420,12 @@ TEST(applyproperty, randomplanswithamutatoragreewiththedisk) {
                 EXPECT_EQ(f.url, f.newurl) << plan;
                 // The item renamed is the record's own, under the record's new name (a folder above
                 // it may have moved since, by a later line or by the other program).
+                // What sits under the new name is the record's own item, unless the other program
+                // put something there since: a move never takes an item swapped in meanwhile.
+                const std::string url = plat::namebytes(f.url);
+                if (idat(url).known() && !mut.placedat(url)) {
+                    EXPECT_EQ(idat(url), f.id) << url << "\n" << plan;
+                }
                 if (!mut.touched.count(id)) {
                     ASSERT_TRUE(where.count(id)) << plat::namebytes(f.url) << "\n" << plan;
                     const std::string& now = where[id];

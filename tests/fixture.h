@@ -79,6 +79,8 @@ inline bool renameover(const std::string& from, const std::string& to) {
 inline bool renamenew(const std::string& from, const std::string& to) {
     return MoveFileW(widepath(from).c_str(), widepath(to).c_str());
 }
+// Two items swapping names in one step: Windows has no such call.
+inline bool exchange(const std::string&, const std::string&) { return false; }
 inline bool hardlink(const std::string& existing, const std::string& name) {
     return CreateHardLinkW(widepath(name).c_str(), widepath(existing).c_str(), nullptr);
 }
@@ -202,6 +204,10 @@ inline bool makefolderu(const std::u16string& path) { return mkdir(plat::namebyt
 inline bool renameover(const std::string& from, const std::string& to) { return rename(from.c_str(), to.c_str()) == 0; }
 inline bool renamenew(const std::string& from, const std::string& to) {
     return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+}
+// Two items swapping names in one step, as a program may do to replace one with the other.
+inline bool exchange(const std::string& a, const std::string& b) {
+    return renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
 }
 inline bool hardlink(const std::string& existing, const std::string& name) { return link(existing.c_str(), name.c_str()) == 0; }
 inline bool createnew(const std::string& path, const std::string& contents) {

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include "apply.h"
@@ -292,4 +293,193 @@ TEST(movesafety, achangeofcaseonntfswithoutcase) {
     const std::set<std::string> names = fs.ntfsnames();
     EXPECT_TRUE(names.count("report.txt")) << ::testing::PrintToString(names);
     EXPECT_TRUE(names.count("FOLDER")) << ::testing::PrintToString(names);
+}
+
+namespace {
+
+// Another program saving a new version over a file: it writes a new file and renames it onto the
+// name, as editors do.
+void saveover(const std::string& path, const std::string& contents) {
+    writefile(path + ".saving", contents);
+    ASSERT_EQ(rename((path + ".saving").c_str(), path.c_str()), 0);
+}
+
+// Two items swapping names, in one step where the file system can (RENAME_EXCHANGE), otherwise
+// by three renames through a name of the test's own.
+void swapnames(const std::string& a, const std::string& b) {
+    if (renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) return;
+    ASSERT_EQ(rename(a.c_str(), (a + ".swap").c_str()), 0);
+    ASSERT_EQ(rename(b.c_str(), a.c_str()), 0);
+    ASSERT_EQ(rename((a + ".swap").c_str(), b.c_str()), 0);
+}
+
+// The names in a folder that a move holds an item under for a moment; none may stay behind.
+std::set<std::string> asidenames(const std::string& folder) {
+    std::set<std::string> out;
+    for (const std::string& e : picture(folder))
+        if (e.find("quillory-") != std::string::npos) out.insert(e);
+    return out;
+}
+
+}  // namespace
+
+// A new version saved onto the source's name in the last moment, once the target already holds
+// the item (a hard link on ntfs-3g, a copy across file systems) and before the source's name goes:
+// the new version stays under the name, the move fails, and the target's name is free again.
+TEST(movesafety, aversionsavedbeforethesourcegoesstays) {
+    for (const bool across : {false, true}) {
+        SCOPED_TRACE(across ? "across file systems" : "ntfs-3g, by a hard link");
+        tree t;
+        tmpfsfolder other(t);
+        fusefs fs(t.at(), fusefs::type::ntfs);
+        if (across ? !other.mount.ok() : fs.passedover()) continue;
+        const std::string folder = across ? t.at() : fs.at();
+        const std::string from = folder + "/a", to = across ? t.at("other/a") : fs.at("b");
+        writefile(from, "old");
+        int calls = 0;
+        hookguard h([&](plat::movestep step, std::u16string_view, std::u16string_view) {
+            if (step != plat::movestep::taking) return;
+            ++calls;
+            saveover(from, "new");
+        });
+        EXPECT_FALSE(plat::movepath(plat::namefrombytes(from), plat::namefrombytes(to), idat(from)));
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(readall(from), "new");
+        EXPECT_EQ(plat::querypath(plat::namefrombytes(to)), -1);
+        EXPECT_EQ(asidenames(folder), entries({}));
+    }
+}
+
+// Another program swaps the item with another one between the move's look and the rename: the
+// other item, moved by the rename, goes back to the name it was swapped to, and the move fails.
+TEST(movesafety, anitemswappedinbeforetherenamegoesback) {
+    for (int k = -1; k < int(std::size(fusetypes)); ++k) {
+        tree t;
+        std::optional<fusefs> fs;
+        std::string folder = t.at();
+        if (k >= 0) {
+            fs.emplace(t.at(), fusetypes[k]);
+            if (fs->passedover()) continue;
+            folder = fs->at();
+        }
+        SCOPED_TRACE(k < 0 ? "the tree's own file system" : fs->name());
+        writefile(folder + "/a", "A");
+        writefile(folder + "/c", "C");
+        mkdir((folder + "/d").c_str(), 0755);
+        writefile(folder + "/d/x", "X");
+        bool swapped = false;
+        std::string with = "c";
+        hookguard h([&](plat::movestep step, std::u16string_view first, std::u16string_view) {
+            if (step != plat::movestep::looked || swapped) return;
+            swapped = true;
+            swapnames(plat::namebytes(first), folder + "/" + with);
+        });
+        EXPECT_FALSE(plat::movepath(plat::namefrombytes(folder + "/a"), plat::namefrombytes(folder + "/b"), idat(folder + "/a")));
+        EXPECT_TRUE(swapped);
+        EXPECT_EQ(picture(folder), entries({"a=C", "c=A", "d/", "d/x=X"}));
+        // A folder swapped in for a file (where the file system swaps in one step).
+        if (k < 0) {
+            swapped = false;
+            with = "d";
+            EXPECT_FALSE(plat::movepath(plat::namefrombytes(folder + "/a"), plat::namefrombytes(folder + "/b"), idat(folder + "/a")));
+            EXPECT_EQ(picture(folder), entries({"a/", "a/x=X", "c=A", "d=C"}));
+        }
+        EXPECT_EQ(asidenames(folder), entries({}));
+    }
+}
+
+// Data another program writes into the move's placeholder after the move's last look at it, just
+// before the rename replaces it, is kept: the item goes back to its own name and their data takes
+// the target's name, as if they had taken it first. (fusefat 0.1a cannot read back through one
+// handle what was written through another, so there it cannot be kept.)
+TEST(movesafety, dataputintoaplaceholderjustbeforetherenameiskept) {
+    {
+        tree t;
+        fusefs fs(t.at(), fusefs::type::exfat);
+        if (!fs.ok()) GTEST_SKIP() << fs.reason();
+        t.file("fs/a", "A");
+        hookguard h([&](plat::movestep step, std::u16string_view, std::u16string_view second) {
+            if (step != plat::movestep::replacing) return;
+            const int fd = open(plat::namebytes(second).c_str(), O_WRONLY);
+            ASSERT_GE(fd, 0);
+            EXPECT_EQ(write(fd, "theirs", 6), 6);
+            close(fd);
+        });
+        EXPECT_FALSE(plat::movepath(fs.u("a"), fs.u("a2"), idat(fs.at("a"))));
+        EXPECT_EQ(picture(fs.at()), entries({"a=A", "a2=theirs"}));
+    }
+}
+
+// Two names that differ only in letter case on a file system that tells them apart, hard links of
+// one file: the target exists, no detour is taken, and both names stay.
+TEST(movesafety, twolinksthatdifferincasearetwonames) {
+    tree t;
+    t.file("a.txt", "A");
+    ASSERT_EQ(link(t.at("a.txt").c_str(), t.at("A.TXT").c_str()), 0);
+    bool detour = false;
+    hookguard h([&](plat::movestep step, std::u16string_view, std::u16string_view) { detour |= step == plat::movestep::detour; });
+    plat::movenote note;
+    EXPECT_FALSE(plat::movepath(t.u("a.txt"), t.u("A.TXT"), idat(t.at("a.txt")), &note));
+    EXPECT_FALSE(detour);
+    EXPECT_TRUE(note.strayed.empty());
+    EXPECT_EQ(picture(t.at()), entries({"a.txt=A", "A.TXT=A"}));
+}
+
+// A change of letter case alone on FUSE file systems that take both spellings for one entry but
+// give each its own inode number (exfat-fuse, fusefat): the new
+// spelling is taken, for files and (where the file system renames folders) folders.
+TEST(movesafety, achangeofcaseonfusefilesystems) {
+    for (const fusefs::type type : {fusefs::type::exfat, fusefs::type::fat}) {
+        tree t;
+        fusefs fs(t.at(), type);
+        if (fs.passedover()) continue;
+        SCOPED_TRACE(fs.name());
+        t.file("fs/report.txt", "R");
+        t.file("fs/Folder/x", "X");
+        EXPECT_TRUE(plat::movepath(fs.u("report.txt"), fs.u("Report.TXT"), idat(fs.at("report.txt"))));
+        const bool folders = type != fusefs::type::fat;
+        EXPECT_EQ(plat::movepath(fs.u("Folder"), fs.u("FOLDER"), idat(fs.at("Folder"))), folders);
+        EXPECT_EQ(picture(fs.at()), folders ? entries({"Report.TXT=R", "FOLDER/", "FOLDER/x=X"})
+                                            : entries({"Report.TXT=R", "Folder/", "Folder/x=X"}));
+        // Another file under the other spelling is still an existing target.
+        t.file("fs/other", "O");
+        EXPECT_FALSE(plat::movepath(fs.u("other"), fs.u("REPORT.txt"), idat(fs.at("other"))));
+    }
+}
+
+// Files move onto FAT from another file system, renamed or marked for deletion: what FAT cannot
+// hold (owner, permission bits) is left behind, the data arrives.
+TEST(movesafety, filesmoveontofat) {
+    tree t;
+    fusefs fs(t.at(), fusefs::type::fat);
+    if (!fs.ok()) GTEST_SKIP() << fs.reason();
+    t.file("a", std::string(3 << 20, 'a'));
+    t.file("b", "");
+    t.file("c", "C");
+    ASSERT_EQ(chmod(t.at("c").c_str(), 04755), 0);
+    t.folder("fs/deletefiles");
+    EXPECT_TRUE(plat::movepath(t.u("a"), fs.u("a"), idat(t.at("a"))));
+    EXPECT_TRUE(plat::movepath(t.u("b"), fs.u("deletefiles/b"), idat(t.at("b"))));
+    EXPECT_TRUE(plat::movepath(t.u("c"), fs.u("deletefiles/c"), idat(t.at("c"))));
+    EXPECT_EQ(picture(fs.at()), entries({"a=" + std::string(3 << 20, 'a'), "deletefiles/", "deletefiles/b=", "deletefiles/c=C"}));
+    EXPECT_EQ(plat::querypath(t.u("a")), -1);
+}
+
+// Whether a folder is on FUSE is asked of its mount, not remembered by its path: a FUSE file
+// system mounted on a folder where moves ran before still gets moves that never replace.
+TEST(movesafety, amountonafolderusedbeforeisseen) {
+    tree t;
+    t.file("fs/p", "P");
+    ASSERT_TRUE(plat::movepath(t.u("fs/p"), t.u("fs/q"), idat(t.at("fs/p"))));
+    ASSERT_EQ(unlink(t.at("fs/q").c_str()), 0);
+    fusefs fs(t.at(), fusefs::type::exfat);
+    if (!fs.ok()) GTEST_SKIP() << fs.reason();
+    t.file("fs/a", "A");
+    t.file("fs/b", "B");
+    bool claimed = false;
+    hookguard h([&](plat::movestep step, std::u16string_view, std::u16string_view) { claimed |= step == plat::movestep::claimed; });
+    EXPECT_FALSE(plat::movepath(fs.u("a"), fs.u("b"), idat(fs.at("a"))));
+    EXPECT_TRUE(plat::movepath(fs.u("a"), fs.u("c"), idat(fs.at("a"))));
+    EXPECT_TRUE(claimed) << "the FUSE file system was taken for the folder that was there before";
+    EXPECT_EQ(picture(fs.at()), entries({"b=B", "c=A"}));
 }

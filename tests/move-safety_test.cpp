@@ -2,6 +2,8 @@
 // platform's move hook), and a real racing thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <atomic>
 #include <iostream>
 #include <map>
@@ -32,7 +34,8 @@ TEST(movesafety, ahardlinkisanexistingtargetwithoutadetour) {
     });
     plat::movenote note;
     EXPECT_FALSE(plat::movepath(t.u("a"), t.u("b"), idat(t.at("a")), &note));
-    EXPECT_EQ(steps, std::vector<plat::movestep>{plat::movestep::start});
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), plat::movestep::detour), 0);
+    EXPECT_EQ(steps.front(), plat::movestep::start);
     EXPECT_TRUE(note.strayed.empty());
     EXPECT_EQ(picture(t.at()), entries({"a=A", "b=A"}));
 }
@@ -57,8 +60,9 @@ TEST(movesafety, anotheritematthepathisnotmoved) {
 
 // A real race: a thread renames items aside and creates new files under their names while the
 // moves run. A move whose item was swapped before its look fails and leaves the racer's file; one
-// swapped in the moment between its look and its rename moves the racer's file (that moment
-// remains, and is counted). No contents are ever lost or doubled.
+// swapped in the moment between its look and its rename moves the racer's file on Windows (that
+// moment remains there, and is counted), while on POSIX the move looks again afterwards and puts
+// the racer's file back. No contents are ever lost or doubled.
 TEST(movesafety, aracingthreadnevermakesamovetakethewrongitem) {
     tree t;
     constexpr int rounds = 300;
@@ -113,6 +117,9 @@ TEST(movesafety, aracingthreadnevermakesamovetakethewrongitem) {
         if (e.find('=') != std::string::npos) found.insert(e.substr(e.find('=') + 1));
     EXPECT_EQ(found, expected);
     EXPECT_EQ(wrong, 0);
+#ifndef _WIN32
+    EXPECT_EQ(window, 0);
+#endif
     EXPECT_EQ(moved + failed, rounds * items);
     std::cout << "[ RACE     ] " << moved << " moved, " << failed << " failed, " << written.size()
               << " files written by the racing thread, " << window << " swapped between look and rename\n";

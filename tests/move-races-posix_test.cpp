@@ -1,0 +1,277 @@
+// Moves against another program that acts at full speed in a thread of its own, round after
+// round: saving over the source, swapping it with another item, writing into the target's name as
+// soon as it appears, recreating the name a change of case leaves. Each race counts the rounds
+// that lost something; QUILLORY_RACE_ROUNDS sets the rounds per race (a few by default, so that
+// the suite stays quick; thousands to measure).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "disk.h"
+#include "fixture.h"
+#include "platform.h"
+#include "tree.h"
+
+namespace {
+
+int rounds() {
+    const char* text = std::getenv("QUILLORY_RACE_ROUNDS");
+    const int n = text ? std::atoi(text) : 0;
+    return n > 0 ? n : 10;
+}
+
+bool writenew(const std::string& path, const std::string& contents) {
+    const int fd = open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644);
+    if (fd < 0) return false;
+    const bool ok = write(fd, contents.data(), contents.size()) == ssize_t(contents.size());
+    close(fd);
+    return ok;
+}
+
+// Whether some file in the folder holds exactly these contents.
+bool found(const std::string& folder, const std::string& contents) {
+    for (const std::string& e : picture(folder)) {
+        const std::size_t k = e.find('=');
+        if (k != std::string::npos && e.substr(k + 1) == contents) return true;
+    }
+    return false;
+}
+
+// What one race does in a round: lay out the round's items, act (the other program, until told to
+// stop), move, and judge what is on disk: an empty verdict when nothing went wrong, otherwise the
+// kind of loss.
+struct race {
+    const char* name;
+    std::function<void(const std::string& folder, int round)> setup;
+    std::function<void(const std::string& folder, int round, const std::atomic<bool>& stop)> other;
+    std::function<bool(const std::string& folder, int round, plat::movenote& note)> move;
+    std::function<std::string(const std::string& folder, int round, bool moved, const plat::movenote& note)> verdict;
+};
+
+// Runs the race for the given rounds in the folder and reports how many rounds ended in each kind
+// of loss; EXPECTs none.
+void run(const race& r, const std::string& folder) {
+    std::map<std::string, int> losses;
+    int moved = 0;
+    const int n = rounds();
+    for (int round = 0; round < n; ++round) {
+        const std::string sub = folder + "/r" + std::to_string(round);
+        ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
+        r.setup(sub, round);
+        std::atomic<bool> stop{false}, started{false};
+        std::thread t([&] {
+            started = true;
+            r.other(sub, round, stop);
+        });
+        while (!started) std::this_thread::yield();
+        plat::movenote note;
+        const bool ok = r.move(sub, round, note);
+        stop = true;
+        t.join();
+        moved += ok;
+        const std::string v = r.verdict(sub, round, ok, note);
+        if (!v.empty()) ++losses[v];
+    }
+    std::printf("[ RACE     ] %s: %d rounds, %d moved", r.name, n, moved);
+    for (const auto& [kind, count] : losses) std::printf(", %d %s", count, kind.c_str());
+    std::printf("\n");
+    for (const auto& [kind, count] : losses)
+        if (kind.find("(not failed)") == std::string::npos) ADD_FAILURE() << r.name << ": " << count << " " << kind;
+}
+
+// An editor saving over the source again and again: the last version it saved is never lost.
+race savingrace(const char* name, std::function<std::string(const std::string&)> target) {
+    auto last = std::make_shared<std::string>();
+    return {name,
+            [last](const std::string& folder, int round) {
+                last->clear();
+                writenew(folder + "/a", "old" + std::to_string(round));
+            },
+            [last](const std::string& folder, int round, const std::atomic<bool>& stop) {
+                for (int v = 0; !stop; ++v) {
+                    const std::string contents = "new" + std::to_string(round) + "-" + std::to_string(v);
+                    const std::string temp = folder + "/a.saving";
+                    if (!writenew(temp, contents)) break;
+                    if (rename(temp.c_str(), (folder + "/a").c_str()) != 0) {
+                        unlink(temp.c_str());
+                        break;
+                    }
+                    *last = contents;
+                }
+            },
+            [target](const std::string& folder, int, plat::movenote& note) {
+                return plat::movepath(plat::namefrombytes(folder + "/a"), plat::namefrombytes(target(folder)),
+                                      idat(folder + "/a"), &note);
+            },
+            [last, target](const std::string& folder, int, bool, const plat::movenote&) {
+                if (!last->empty() && !found(folder, *last) && readall(target(folder)) != *last) return std::string("lost");
+                return std::string();
+            }};
+}
+
+// The names a move held an item under and left behind, visible and hidden.
+std::string leftover(const std::string& folder, const plat::movenote& note) {
+    for (const std::string& e : picture(folder)) {
+        if (e.find("quillory-") == std::string::npos) continue;
+        if (e[0] == '.') return "stranded under a hidden name";
+        if (note.strayed.empty()) return "stranded unreported";
+    }
+    return {};
+}
+
+}  // namespace
+
+// An editor saves over the source while it moves: on ntfs-3g (a hard link, then the source's name
+// goes) and across file systems (a copy, then the source goes).
+TEST(moverace, savesoverthesource) {
+    {
+        tree t;
+        fusefs fs(t.at(), fusefs::type::ntfs);
+        if (!fs.passedover()) run(savingrace("ntfs-3g rename, saves over the source", [](const std::string& f) { return f + "/b"; }), fs.at());
+    }
+    tree t;
+    t.folder("other");
+    mounted other = mounted::tmpfs(t.at("other"), "size=64m");
+    if (!other.ok()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+    t.folder("w");
+    const std::string base = t.at("other");
+    run(savingrace("move across file systems, saves over the source",
+                   [base](const std::string& f) { return base + "/" + f.substr(f.rfind('/') + 1); }),
+        t.at("w"));
+}
+
+// Another program swaps the source with another item, again and again: the move never reports an
+// item moved that is not its own, and never leaves another item under the target's name.
+TEST(moverace, swapsbeforetherename) {
+    tree t;
+    auto id = std::make_shared<plat::itemid>();
+    run({"rename, swaps with another item",
+         [](const std::string& folder, int round) {
+             writenew(folder + "/a", "A" + std::to_string(round));
+             writenew(folder + "/c", "C" + std::to_string(round));
+         },
+         [](const std::string& folder, int, const std::atomic<bool>& stop) {
+             const std::string a = folder + "/a", c = folder + "/c";
+             while (!stop && renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, c.c_str(), RENAME_EXCHANGE) == 0) {
+             }
+         },
+         [id](const std::string& folder, int, plat::movenote& note) {
+             *id = idat(folder + "/a");
+             return plat::movepath(plat::namefrombytes(folder + "/a"), plat::namefrombytes(folder + "/b"), *id, &note);
+         },
+         [id](const std::string& folder, int, bool moved, const plat::movenote&) {
+             const plat::itemid at = idat(folder + "/b");
+             if (moved ? at != *id : at.known()) return std::string("misplaced");
+             return std::string();
+         }},
+        t.at());
+}
+
+// A program that writes into the target's name as soon as it appears, on file systems where a
+// move claims the name with a placeholder first: neither the item nor what the program wrote before
+// the move was done is lost. A program that opened the placeholder before the rename and writes
+// only after the move is done writes into a file that has no name any more, as into any file
+// removed while it holds it open: such rounds are counted apart ("wrote after the move"). fusefat
+// 0.1a cannot read back through one handle what another wrote, so what was written into the
+// placeholder in the moment before the rename cannot be saved there; its losses are reported, not
+// failed.
+TEST(moverace, writesintotheplaceholder) {
+    for (const fusefs::type type : {fusefs::type::exfat, fusefs::type::fat}) {
+        tree t;
+        fusefs fs(t.at(), type);
+        if (fs.passedover()) continue;
+        // 0: nothing written; 1: written while the placeholder held the name; 2: written when the
+        // name no longer led to the file written.
+        auto wrote = std::make_shared<std::atomic<int>>();
+        const std::string name = fs.name() + " rename, writes into the target as it appears";
+        const bool fat = type == fusefs::type::fat;
+        run({name.c_str(),
+             [wrote](const std::string& folder, int round) {
+                 *wrote = 0;
+                 writenew(folder + "/a", "A" + std::to_string(round));
+             },
+             [wrote](const std::string& folder, int round, const std::atomic<bool>& stop) {
+                 const std::string target = folder + "/a2", theirs = "theirs" + std::to_string(round);
+                 while (!stop) {
+                     const int fd = open(target.c_str(), O_WRONLY);
+                     if (fd < 0) continue;
+                     struct stat own, named;
+                     const bool ok = write(fd, theirs.data(), theirs.size()) == ssize_t(theirs.size());
+                     const bool still = fstat(fd, &own) == 0 && lstat(target.c_str(), &named) == 0 && own.st_ino == named.st_ino;
+                     *wrote = ok ? (still ? 1 : 2) : 0;
+                     close(fd);
+                     break;
+                 }
+             },
+             [](const std::string& folder, int, plat::movenote& note) {
+                 return plat::movepath(plat::namefrombytes(folder + "/a"), plat::namefrombytes(folder + "/a2"),
+                                       idat(folder + "/a"), &note);
+             },
+             [wrote, fat](const std::string& folder, int round, bool, const plat::movenote&) {
+                 // Written into the item itself once it held the name: theirs to do.
+                 if (readall(folder + "/a2").find("theirs") != std::string::npos) return std::string();
+                 if (!found(folder, "A" + std::to_string(round))) return std::string("lost");
+                 if (*wrote != 0 && !found(folder, "theirs" + std::to_string(round))) {
+                     if (*wrote == 2) return std::string("wrote after the move (not failed)");
+                     return std::string(fat ? "with their data gone on fusefat (not failed)" : "with their data gone");
+                 }
+                 return std::string();
+             }},
+            fs.at());
+    }
+}
+
+// A program recreating the name that a change of letter case leaves: on the tree's own file
+// system with the two spellings as two hard links (no detour is due), and on ntfs-3g without case
+// with a program creating either spelling. An item is never lost, and never stays under a name of
+// the move's own that is hidden or that the outcome does not report.
+TEST(moverace, recreatesduringachangeofcase) {
+    tree t;
+    run({"change of case, two hard links, old name recreated",
+         [](const std::string& folder, int round) {
+             writenew(folder + "/a.txt", "A" + std::to_string(round));
+             link((folder + "/a.txt").c_str(), (folder + "/A.TXT").c_str());
+         },
+         [](const std::string& folder, int round, const std::atomic<bool>& stop) {
+             while (!stop) writenew(folder + "/a.txt", "theirs" + std::to_string(round));
+         },
+         [](const std::string& folder, int, plat::movenote& note) {
+             return plat::movepath(plat::namefrombytes(folder + "/a.txt"), plat::namefrombytes(folder + "/A.TXT"),
+                                   idat(folder + "/a.txt"), &note);
+         },
+         [](const std::string& folder, int, bool moved, const plat::movenote& note) {
+             if (moved) return std::string("reported renamed");
+             return leftover(folder, note);
+         }},
+        t.at());
+
+    tree u;
+    fusefs fs(u.at(), fusefs::type::ntfsnocase);
+    if (fs.passedover()) return;
+    run({"lowntfs-3g ignore_case change of case, either spelling created",
+         [](const std::string& folder, int round) { writenew(folder + "/Stray", "S" + std::to_string(round)); },
+         [](const std::string& folder, int round, const std::atomic<bool>& stop) {
+             for (int k = 0; !stop; ++k) writenew(folder + (k % 2 ? "/stray" : "/STRAY"), "theirs" + std::to_string(round));
+         },
+         [](const std::string& folder, int, plat::movenote& note) {
+             return plat::movepath(plat::namefrombytes(folder + "/Stray"), plat::namefrombytes(folder + "/STRAY"),
+                                   idat(folder + "/Stray"), &note);
+         },
+         [](const std::string& folder, int round, bool, const plat::movenote& note) {
+             if (!found(folder, "S" + std::to_string(round))) return std::string("lost");
+             return leftover(folder, note);
+         }},
+        fs.at());
+}
