@@ -246,8 +246,13 @@ private:
         bool found = false;
         while (dirent* e = readdir(d)) {
             if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
-            std::ifstream in(std::string("/proc/") + e->d_name + "/cmdline", std::ios::binary);
-            const std::string cmdline{std::istreambuf_iterator<char>(in), {}};
+            // A process that ends while it is read makes the read fail (ESRCH): it serves nothing.
+            std::string cmdline;
+            if (FILE* f = std::fopen((std::string("/proc/") + e->d_name + "/cmdline").c_str(), "rb")) {
+                char buffer[4096];
+                for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) cmdline.append(buffer, n);
+                std::fclose(f);
+            }
             if (cmdline.find(loop.empty() ? image : loop) != std::string::npos) found = true;
         }
         closedir(d);
