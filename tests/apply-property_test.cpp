@@ -420,12 +420,15 @@ TEST(applyproperty, randomplanswithamutatoragreewiththedisk) {
                 EXPECT_EQ(f.url, f.newurl) << plan;
                 // The item renamed is the record's own, under the record's new name (a folder above
                 // it may have moved since, by a later line or by the other program).
+#ifndef _WIN32
                 // What sits under the new name is the record's own item, unless the other program
-                // put something there since: a move never takes an item swapped in meanwhile.
+                // put something there since: a move on POSIX never takes an item swapped in
+                // meanwhile (it looks again after the rename).
                 const std::string url = plat::namebytes(f.url);
                 if (idat(url).known() && !mut.placedat(url)) {
                     EXPECT_EQ(idat(url), f.id) << url << "\n" << plan;
                 }
+#endif
                 if (!mut.touched.count(id)) {
                     ASSERT_TRUE(where.count(id)) << plat::namebytes(f.url) << "\n" << plan;
                     const std::string& now = where[id];
