@@ -15,7 +15,7 @@ namespace {
 
 struct idhash {
     std::size_t operator()(const plat::folderid& id) const {
-        return std::hash<std::uint64_t>()(id.ino * 0x9E3779B97F4A7C15ull ^ id.dev);
+        return std::hash<std::uint64_t>()((id.ino ^ id.high * 0xC2B2AE3D27D4EB4Full) * 0x9E3779B97F4A7C15ull ^ id.dev);
     }
 };
 

@@ -1,11 +1,7 @@
-// Lookups and folder listings on Windows.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-
+// Lookups, identities and folder listings on Windows.
 #include <atomic>
+#include <cstring>
+#include <vector>
 
 #include "platform.h"
 #include "win32.h"
@@ -14,12 +10,178 @@ namespace plat {
 
 namespace win {
 
+namespace {
+
+// The classic calls take a path of fewer than MAX_PATH units, and a folder made by CreateDirectoryW
+// must leave room for an 8.3 name: a path up to this length is given to the system as written.
+constexpr std::size_t classiclength = MAX_PATH - 12 - 1;
+
+std::atomic<idfault> fault{idfault::none};
+std::atomic<const char*> lastway{"FindFirstFileW"};
+
+// A 64-bit mix (splitmix64's finalizer): folds the parts of a fingerprint into IDs that differ
+// wherever the parts do.
+std::uint64_t mix(std::uint64_t x) {
+    x ^= x >> 30;
+    x *= 0xBF58476D1CE4E5B9ull;
+    x ^= x >> 27;
+    x *= 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+// The counter behind unstable IDs, as a network drive may give them.
+std::uint64_t fresh() {
+    static std::atomic<std::uint64_t> n{1};
+    return mix(n++);
+}
+
+// A file ID as the (possibly faulty) file system reports it: wide for a 128-bit one.
+void faulted(std::uint64_t& low, std::uint64_t& high, bool wide) {
+    switch (fault.load()) {
+    case idfault::refs:
+        if (!wide) low = 0x5151;
+        break;
+    case idfault::fat:
+        low = 0x5151;
+        high = 0;
+        break;
+    case idfault::unstable:
+        low = fresh();
+        break;
+    case idfault::none: break;
+    }
+}
+
+std::uint64_t quad(const LARGE_INTEGER& v) { return std::uint64_t(v.QuadPart); }
+
+// What holds for an item where IDs do not: its kind, and for a file its size and the times of its
+// creation and last write, which no rename changes. A folder is told by its kind alone: its write
+// time changes whenever an entry inside it does, and so, on some of these file systems (a share
+// served from Linux, and Wine), does what it reports as its creation time; a plan that renamed
+// files in a folder must still be able to rename the folder.
+itemid fingerprint(std::uint64_t serial, bool folder, std::uint64_t size, std::uint64_t created, std::uint64_t written) {
+    if (folder) size = created = written = 0;
+    const std::uint64_t a = mix(created ^ mix(size + (folder ? 1 : 2)));
+    const std::uint64_t b = mix(written ^ mix(a + 0x9E3779B97F4A7C15ull));
+    return {serial, a, b | 1};
+}
+
+bool equalsname(std::wstring_view a, std::wstring_view b) {
+    return CompareStringOrdinal(a.data(), int(a.size()), b.data(), int(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// The "\\?\" form of a long path: absolute and normalized as the system normalizes a classic path
+// (separators, "." and "..", trailing dots and spaces), since "\\?\" turns normalization off.
+bool longform(std::wstring& path) {
+    if (path.rfind(L"\\\\?\\", 0) == 0 || path.rfind(L"\\\\.\\", 0) == 0) return true;
+    std::wstring full(path.size() + MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetFullPathNameW(path.c_str(), DWORD(full.size()), full.data(), nullptr);
+        if (n == 0) return false;
+        if (n < full.size()) {
+            full.resize(n);
+            break;
+        }
+        full.resize(n + 1);
+    }
+    if (full.rfind(L"\\\\", 0) == 0)
+        path = L"\\\\?\\UNC\\" + full.substr(2);
+    else
+        path = L"\\\\?\\" + full;
+    return true;
+}
+
+}  // namespace
+
 bool syspath(std::u16string_view path, std::wstring& out) {
     out.assign(path.begin(), path.end());
     // A NUL would cut the path short and name another item; the wildcard characters, never part
     // of a name, would make a lookup match whatever entry they fit.
-    return out.find_first_of(std::wstring_view(L"\0*?<>\"", 6)) == std::wstring::npos;
+    if (out.find_first_of(std::wstring_view(L"\0*?<>\"", 6)) != std::wstring::npos) return false;
+    return out.size() <= classiclength || longform(out);
 }
+
+bool trustsids(std::wstring_view fsname, DWORD flags, bool remote) {
+    (void)flags;
+    // A redirector passes on the server's file system name, while the IDs it reports are its own
+    // and may be new on every open; a virtual machine's shared folders have names of their own.
+    if (remote) return false;
+    return equalsname(fsname, L"NTFS") || equalsname(fsname, L"ReFS");
+}
+
+bool readvolume(HANDLE h, volume& v) {
+    wchar_t name[MAX_PATH + 1] = {};
+    DWORD serial = 0, flags = 0, longest = 0;
+    if (!GetVolumeInformationByHandleW(h, nullptr, 0, &serial, &longest, &flags, name, MAX_PATH + 1)) {
+        // A file system that does not say what it is (Wine's tmpfs, for one) is not known to keep
+        // its IDs.
+        BY_HANDLE_FILE_INFORMATION info;
+        if (!GetFileInformationByHandle(h, &info)) return false;
+        serial = info.dwVolumeSerialNumber;
+        name[0] = L'\0';
+    }
+    // Only a file on a network share tells its remote protocol.
+    FILE_REMOTE_PROTOCOL_INFO protocol{};
+    bool remote = GetFileInformationByHandleEx(h, FileRemoteProtocolInfo, &protocol, sizeof protocol);
+    std::wstring_view fsname = name;
+    switch (fault.load()) {
+    case idfault::refs: fsname = L"ReFS"; break;
+    case idfault::fat: fsname = L"FAT32"; break;
+    case idfault::unstable: remote = true; break;
+    case idfault::none: break;
+    }
+    v.serial = serial;
+    v.trusted = trustsids(fsname, flags, remote);
+    v.wide = equalsname(fsname, L"ReFS");
+    return true;
+}
+
+bool handleid(HANDLE h, const volume& v, itemid& id) {
+    id = {};
+    if (v.trusted) {
+        FILE_ID_INFO wide;
+        if (GetFileInformationByHandleEx(h, FileIdInfo, &wide, sizeof wide)) {
+            std::uint64_t low = 0, high = 0;
+            std::memcpy(&low, wide.FileId.Identifier, 8);
+            std::memcpy(&high, wide.FileId.Identifier + 8, 8);
+            faulted(low, high, true);
+            id = {v.serial, low, high};
+            return id.known();
+        }
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(h, &info)) return false;
+    if (v.trusted) {
+        // Before Windows 8 the 64-bit index is the only ID there is.
+        std::uint64_t low = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow, high = 0;
+        faulted(low, high, false);
+        id = {v.serial, low, 0};
+        return id.known();
+    }
+    const auto join = [](DWORD high, DWORD low) { return (std::uint64_t(high) << 32) | low; };
+    id = fingerprint(v.serial, (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                     join(info.nFileSizeHigh, info.nFileSizeLow),
+                     join(info.ftCreationTime.dwHighDateTime, info.ftCreationTime.dwLowDateTime),
+                     join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime));
+    return true;
+}
+
+bool fileid(const std::wstring& path, itemid& id, bool own) {
+    id = {};
+    const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (own ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+    const HANDLE h = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, flags, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    volume v;
+    const bool ok = readvolume(h, v) && handleid(h, v, id);
+    CloseHandle(h);
+    if (!ok) id = {};
+    return ok;
+}
+
+const char* listingway() { return lastway.load(); }
+
+void setidfault(idfault f) { fault = f; }
 
 }  // namespace win
 
@@ -34,21 +196,17 @@ bool driveexists(std::wstring root) {
     return GetDriveTypeW(root.c_str()) > DRIVE_NO_ROOT_DIR;
 }
 
-}  // namespace
-
-namespace {
-
 kind lookup(std::u16string_view path, std::wstring& p) {
-    // The lookup is made with at most a classic path's length; a longer path is not looked up
-    // in part, which would find some other item.
-    if (path.empty() || path.size() > MAX_PATH) return kind::missing;
-    if (!win::syspath(path, p)) return kind::missing;
+    if (path.empty() || !win::syspath(path, p)) return kind::missing;
     if (isdrive(path)) {
         p.resize(2);
         p.push_back(L'\\');
         return driveexists(p) ? kind::folder : kind::missing;
     }
-    while (!p.empty() && (p.back() == L'\\' || p.back() == L'/')) p.pop_back();
+    // A root in the long form ("\\?\C:\") keeps its separator: without it the path names the
+    // volume's device.
+    const std::size_t keep = p.rfind(L"\\\\?\\", 0) == 0 ? 7 : 0;
+    while (p.size() > keep && (p.back() == L'\\' || p.back() == L'/')) p.pop_back();
     if (p.empty()) return kind::missing;
     WIN32_FIND_DATAW data;
     const HANDLE h = FindFirstFileW(p.c_str(), &data);
@@ -58,8 +216,9 @@ kind lookup(std::u16string_view path, std::wstring& p) {
     }
     // A share (\\server\share), a device path or a path climbing with ".." has no entry that a
     // listing could find.
-    const bool special = p.size() >= 2 && ((p[0] == L'\\' && p[1] == L'\\') || (p[0] == L'/' && p[1] == L'/') ||
-                                           (p[0] == L'.' && p[1] == L'.'));
+    const std::u16string_view given = path.substr(0, path.find_last_not_of(u"\\/") + 1);
+    const bool special = given.size() >= 2 && ((given[0] == u'\\' && given[1] == u'\\') || (given[0] == u'/' && given[1] == u'/') ||
+                                               (given[0] == u'.' && given[1] == u'.'));
     if (!special) return kind::missing;
     const DWORD attributes = GetFileAttributesW(p.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? kind::folder : kind::missing;
@@ -76,63 +235,55 @@ kind classify(std::u16string_view path, itemid* id) {
     return k;
 }
 
-namespace win {
-
-bool fileid(const std::wstring& path, itemid& id, bool own) {
-    const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (own ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
-    const HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, flags, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    BY_HANDLE_FILE_INFORMATION info;
-    const bool ok = GetFileInformationByHandle(h, &info);
-    CloseHandle(h);
-    if (!ok) return false;
-    id.dev = info.dwVolumeSerialNumber;
-    id.ino = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-    return id.known();
-}
-
-}  // namespace win
-
 namespace {
 
-// The folder's identity for the walk's guard against links that lead back into the tree. A folder
-// that cannot be opened for it gets an identity of its own, so it is still walked.
-folderid identify(const std::wstring& path) {
-    folderid id;
-    if (!win::fileid(path, id, false)) {
-        static std::atomic<std::uint64_t> unique{0};
-        id.dev = ~std::uint64_t(0);
-        id.ino = unique++;
-    }
-    return id;
+// An identity of its own for a folder whose identity cannot be told, so that it is still walked.
+folderid unique() {
+    static std::atomic<std::uint64_t> next{0};
+    return {~std::uint64_t(0), next++, 0};
 }
 
-}  // namespace
-
-bool readfolder(std::u16string_view path, std::vector<direntry>& entries, folderid& id) {
-    std::wstring p;
-    if (path.empty() || !win::syspath(path, p)) {
-        entries.clear();
-        return false;
+// The folder's identity for the walk's guard against links that lead back into the tree. Where IDs
+// hold, its ID. Elsewhere two folders may share an ID, and an ID may change: a tree there loops
+// only through a reparse point (a junction or a link), which the folder's final path resolves, so
+// the final path tells the folder.
+folderid identify(HANDLE h, const win::volume& v) {
+    folderid id;
+    if (v.trusted) return win::handleid(h, v, id) ? id : unique();
+    std::wstring final(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetFinalPathNameByHandleW(h, final.data(), DWORD(final.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (n == 0) return unique();
+        if (n < final.size()) {
+            final.resize(n);
+            break;
+        }
+        final.resize(n + 1);
     }
-    std::wstring pattern = p;
-    if (pattern.back() != L'\\' && pattern.back() != L'/') pattern.push_back(L'\\');
-    pattern += L"*.*";
+    std::uint64_t a = 0x243F6A8885A308D3ull, b = 0x13198A2E03707344ull;
+    for (const wchar_t c : final) {
+        a = (a ^ std::uint64_t(c)) * 0x100000001B3ull;
+        b = (b + std::uint64_t(c)) * 0x9E3779B97F4A7C15ull;
+    }
+    b ^= final.size();
+    return {~std::uint64_t(0) - 1, a, b};
+}
+
+bool dotname(const wchar_t* name, std::size_t length) {
+    return (length == 1 && name[0] == L'.') || (length == 2 && name[0] == L'.' && name[1] == L'.');
+}
+
+// Today's way, for file systems that list no IDs: the entries by FindFirstFileW, each opened for
+// its identity. A record must know its item, or a plan could move an item that took its name since.
+bool findlisting(const std::wstring& folder, std::vector<direntry>& entries) {
+    const std::wstring pattern = folder + L"*.*";
     WIN32_FIND_DATAW data;
     const HANDLE h = FindFirstFileW(pattern.c_str(), &data);
     if (h == INVALID_HANDLE_VALUE) {
         entries.clear();
         // A folder without a single entry (not even "." on some file systems) is listed, empty.
-        if (GetLastError() != ERROR_FILE_NOT_FOUND) return false;
-        id = identify(p);
-        return true;
+        return GetLastError() == ERROR_FILE_NOT_FOUND;
     }
-    // The whole listing is read now and closed at once, so a walk holds one listing open at a
-    // time however wide the tree is; the entries' buffers are written over, as the walk lists
-    // folder after folder into the same vector.
-    std::wstring folder = p;
-    if (folder.back() != L'\\' && folder.back() != L'/') folder.push_back(L'\\');
     std::wstring entrypath;
     std::size_t count = 0;
     do {
@@ -144,21 +295,154 @@ bool readfolder(std::u16string_view path, std::vector<direntry>& entries, folder
             return false;
         }
         const wchar_t* name = data.cFileName;
-        if (name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'))) continue;
+        if (dotname(name, std::wcslen(name))) continue;
         if (count == entries.size()) entries.emplace_back();
         direntry& d = entries[count++];
         d.folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         d.name.assign(reinterpret_cast<const char16_t*>(name));
-        // The listing tells no file index, so each entry is looked up for it: a record must know
-        // its item, or a plan could move an item that took its name since. (A reused entry must
-        // never keep the identity of the item that stood at its place in an earlier listing.)
+        // A reused entry must never keep the identity of the item that stood at its place in an
+        // earlier listing.
         entrypath.assign(folder).append(name);
         if (!win::fileid(entrypath, d.id, true)) d.id = {};
     } while (FindNextFileW(h, &data));
     FindClose(h);
     entries.resize(count);
-    id = identify(p);
+    win::lastway = "FindFirstFileW";
     return true;
+}
+
+// One entry of a bulk listing, of either class.
+struct rawentry {
+    const wchar_t* name;
+    std::size_t length;
+    DWORD attributes;
+    std::uint64_t size, created, written;
+    std::uint64_t low, high;
+};
+
+enum class bulk { done, unsupported, failed };
+
+// The entries with their IDs from the open folder, many to a call, in the order FindFirstFileW
+// gives them: FileIdExtdDirectoryInfo (128-bit IDs) where the file system answers it, else
+// FileIdBothDirectoryInfo (64-bit). wide: the volume's 64-bit IDs are not its IDs, so only the
+// 128-bit class will do.
+bulk bulklisting(HANDLE h, const std::wstring& folder, const win::volume& v, bool wide, std::vector<direntry>& entries) {
+    // 64 KiB a call: the most one network round trip carries.
+    static thread_local std::vector<std::uint64_t> buffer(65536 / 8);
+    const auto bytes = static_cast<DWORD>(buffer.size() * 8);
+    FILE_INFO_BY_HANDLE_CLASS way = FileIdExtdDirectoryInfo;
+    bool first = true;
+    std::size_t count = 0;
+    std::wstring entrypath;
+    for (;;) {
+        if (!GetFileInformationByHandleEx(h, way, buffer.data(), bytes)) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_NO_MORE_FILES) break;
+            if (first && way == FileIdExtdDirectoryInfo &&
+                (error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION ||
+                 error == ERROR_CALL_NOT_IMPLEMENTED)) {
+                // The 64-bit class cannot tell items apart on a volume whose IDs are wider.
+                if (wide) return bulk::unsupported;
+                way = FileIdBothDirectoryInfo;
+                continue;
+            }
+            if (first) return error == ERROR_FILE_NOT_FOUND ? (entries.clear(), bulk::done) : bulk::failed;
+            // An error partway keeps what was read.
+            break;
+        }
+        first = false;
+        const char* at = reinterpret_cast<const char*>(buffer.data());
+        for (;;) {
+            rawentry e{};
+            ULONG next = 0;
+            if (way == FileIdExtdDirectoryInfo) {
+                const auto* x = reinterpret_cast<const FILE_ID_EXTD_DIR_INFO*>(at);
+                e = {x->FileName, x->FileNameLength / sizeof(wchar_t), x->FileAttributes, win::quad(x->EndOfFile),
+                     win::quad(x->CreationTime), win::quad(x->LastWriteTime), 0, 0};
+                std::memcpy(&e.low, x->FileId.Identifier, 8);
+                std::memcpy(&e.high, x->FileId.Identifier + 8, 8);
+                win::faulted(e.low, e.high, true);
+                next = x->NextEntryOffset;
+            } else {
+                const auto* x = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(at);
+                e = {x->FileName, x->FileNameLength / sizeof(wchar_t), x->FileAttributes, win::quad(x->EndOfFile),
+                     win::quad(x->CreationTime), win::quad(x->LastWriteTime), win::quad(x->FileId), 0};
+                win::faulted(e.low, e.high, false);
+                next = x->NextEntryOffset;
+            }
+            if (!dotname(e.name, e.length)) {
+                if (count == entries.size()) entries.emplace_back();
+                direntry& d = entries[count++];
+                d.folder = (e.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+                d.name.assign(reinterpret_cast<const char16_t*>(e.name), e.length);
+                if (!v.trusted) {
+                    d.id = win::fingerprint(v.serial, d.folder, e.size, e.created, e.written);
+                } else if (e.low != 0 || e.high != 0) {
+                    d.id = {v.serial, e.low, e.high};
+                } else {
+                    // A file system that lists no ID for this entry: it is looked up.
+                    entrypath.assign(folder).append(e.name, e.length);
+                    if (!win::fileid(entrypath, d.id, true)) d.id = {};
+                }
+            }
+            if (next == 0) break;
+            at += next;
+        }
+    }
+    entries.resize(count);
+    win::lastway = way == FileIdExtdDirectoryInfo ? "FileIdExtdDirectoryInfo" : "FileIdBothDirectoryInfo";
+    return bulk::done;
+}
+
+// Whether the volume's 64-bit file indexes are its IDs: the folder's 128-bit ID is its 64-bit
+// index and nothing more (so on NTFS, and before Windows 8, which knows no 128-bit IDs).
+bool narrowids(HANDLE h, const win::volume& v) {
+    if (v.wide) return false;
+    FILE_ID_INFO wide;
+    if (!GetFileInformationByHandleEx(h, FileIdInfo, &wide, sizeof wide)) return true;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(h, &info)) return false;
+    std::uint64_t low = 0, high = 0, index = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow, none = 0;
+    std::memcpy(&low, wide.FileId.Identifier, 8);
+    std::memcpy(&high, wide.FileId.Identifier + 8, 8);
+    win::faulted(low, high, true);
+    win::faulted(index, none, false);
+    return high == 0 && low == index;
+}
+
+}  // namespace
+
+bool readfolder(std::u16string_view path, std::vector<direntry>& entries, folderid& id) {
+    std::wstring folder;
+    if (path.empty() || !win::syspath(path, folder)) {
+        entries.clear();
+        return false;
+    }
+    // The folder as a path ending in its separator: so a bare drive ("C:") names its root, not the
+    // drive's current folder.
+    if (folder.back() != L'\\' && folder.back() != L'/') folder.push_back(L'\\');
+    // The whole listing is read now and the folder closed at once, so a walk holds one folder open
+    // at a time however wide the tree is; the entries' buffers are written over, as the walk lists
+    // folder after folder into the same vector.
+    const HANDLE h = CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        if (!findlisting(folder, entries)) return false;
+        id = unique();
+        return true;
+    }
+    win::volume v;
+    bulk got = bulk::unsupported;
+    if (win::readvolume(h, v)) {
+        id = identify(h, v);
+        got = bulklisting(h, folder, v, v.trusted && !narrowids(h, v), entries);
+    } else {
+        id = unique();
+    }
+    CloseHandle(h);
+    if (got == bulk::done) return true;
+    return findlisting(folder, entries);
 }
 
 }  // namespace plat

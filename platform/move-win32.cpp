@@ -1,10 +1,4 @@
 // Moves that never replace, directory creation, path queries and the executable's path on Windows.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-
 #include <atomic>
 #include <string>
 
@@ -42,7 +36,9 @@ std::wstring lastpart(const std::wstring& path) {
 // systems (and Wine) report success and keep the old name; the name then goes through a fresh
 // temporary name in the same folder, each step never replacing, and when the second step fails
 // the first is undone.
-bool renamecase(const std::wstring& from, const std::wstring& to, movenote* note) {
+// given: the source and the target as the caller spelled them, for what the hook and the note say.
+bool renamecase(const std::wstring& from, const std::wstring& to, std::u16string_view given, std::u16string_view givento,
+                movenote* note) {
     itemid source, target;
     if (!win::fileid(from, source, true)) return false;
     if (win::fileid(to, target, true) && !(target == source)) return false;
@@ -60,14 +56,150 @@ bool renamecase(const std::wstring& from, const std::wstring& to, movenote* note
             if (GetLastError() == ERROR_ALREADY_EXISTS || GetLastError() == ERROR_FILE_EXISTS) continue;
             return false;
         }
-        if (hasmovehook()) callmovehook(movestep::detour, text(temp), text(to));
+        // In the caller's spelling, not the system's long form.
+        const std::u16string spelled = std::u16string(dirpart(given, windowsrules)) + text(lastpart(temp));
+        if (hasmovehook()) callmovehook(movestep::detour, spelled, givento);
         if (MoveFileW(temp.c_str(), to.c_str()) && diskname(to, now) && now == lastpart(to)) return true;
         // The way back; when another program took the old name meanwhile, the item stays under
         // the temporary name, and the caller learns where.
-        if (!MoveFileW(temp.c_str(), from.c_str()) && note) note->strayed = text(temp);
+        if (!MoveFileW(temp.c_str(), from.c_str()) && note) note->strayed = spelled;
         return false;
     }
     return false;
+}
+
+// Whether the folder that is to hold the target lies on another volume than the source's. Windows
+// refuses such a move without MOVEFILE_COPY_ALLOWED, but Wine copies all the same; asked first,
+// the copy is always the layer's own. The last folder asked about is remembered, as a batch moves
+// many items into one folder.
+bool apart(std::uint64_t serial, const std::wstring& target) {
+    static thread_local std::wstring lastfolder;
+    static thread_local std::uint64_t lastserial = 0;
+    const std::size_t k = target.find_last_of(L"\\/");
+    if (k == std::wstring::npos) return false;
+    const std::wstring folder = target.substr(0, k + 1);
+    if (folder != lastfolder) {
+        const HANDLE h = CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return false;
+        win::volume v;
+        const bool ok = win::readvolume(h, v);
+        CloseHandle(h);
+        if (!ok) return false;
+        lastfolder = folder;
+        lastserial = v.serial;
+    }
+    return lastserial != serial;
+}
+
+// What a copy across volumes checks of its source before it removes it.
+struct filestate {
+    DWORD attributes = 0;
+    bool folder = false;
+    std::uint64_t size = 0;
+    FILETIME written{};
+};
+
+bool readstate(HANDLE h, filestate& state) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(h, &info)) return false;
+    state.attributes = info.dwFileAttributes;
+    state.folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    state.size = (std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    state.written = info.ftLastWriteTime;
+    return true;
+}
+
+bool samestate(const filestate& a, const filestate& b) {
+    return a.folder == b.folder && a.size == b.size && CompareFileTime(&a.written, &b.written) == 0;
+}
+
+// Where a long copy reports how far it has come.
+void copyprogress(std::uint64_t done, std::uint64_t total) {
+    (void)done;
+    (void)total;
+}
+
+struct copycontext {
+    std::u16string_view from, to;
+    bool hooked = false;
+};
+
+DWORD CALLBACK copied(LARGE_INTEGER total, LARGE_INTEGER done, LARGE_INTEGER, LARGE_INTEGER, DWORD, DWORD, HANDLE, HANDLE,
+                      LPVOID data) {
+    auto& context = *static_cast<copycontext*>(data);
+    copyprogress(std::uint64_t(done.QuadPart), std::uint64_t(total.QuadPart));
+    if (!context.hooked && done.QuadPart > 0 && hasmovehook()) {
+        context.hooked = true;
+        callmovehook(movestep::copying, context.from, context.to);
+    }
+    return PROGRESS_CONTINUE;
+}
+
+bool setattributes(HANDLE h, DWORD attributes) {
+    FILE_BASIC_INFO basic{};  // times of zero stay as they are
+    basic.FileAttributes = attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
+    return SetFileInformationByHandle(h, FileBasicInfo, &basic, sizeof basic);
+}
+
+// Removes an open file once its handle closes; true when it is marked. A read-only file is
+// removed too (a move takes it whatever its attributes), and keeps them when it cannot be.
+bool removeopen(HANDLE h, DWORD attributes) {
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    const bool locked = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    if (locked && !setattributes(h, attributes & ~DWORD(FILE_ATTRIBUTE_READONLY))) return false;
+    if (SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition)) return true;
+    if (locked) setattributes(h, attributes);
+    return false;
+}
+
+// A file moved to another volume as on POSIX: copied to a target that must not exist yet, the copy
+// flushed and checked, and the source removed only while it is held still and is what was copied.
+// When the source cannot be removed (another program holds it open without sharing its deletion,
+// or it changed), the copy goes and the move fails: there is never a second whole item. A folder
+// is refused, as the system refuses it.
+bool copyacross(const std::wstring& f, const std::wstring& t, std::u16string_view from, std::u16string_view to) {
+    constexpr DWORD shareall = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    filestate before;
+    itemid id;
+    {
+        const HANDLE h = CreateFileW(f.c_str(), FILE_READ_ATTRIBUTES, shareall, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return false;
+        win::volume v;
+        const bool ok = readstate(h, before) && win::readvolume(h, v) && win::handleid(h, v, id);
+        CloseHandle(h);
+        if (!ok || before.folder) return false;
+    }
+    copycontext context{from, to};
+    // A link is copied as the link, as a move would carry it.
+    if (!CopyFileExW(f.c_str(), t.c_str(), copied, &context, nullptr, COPY_FILE_FAIL_IF_EXISTS | COPY_FILE_COPY_SYMLINK))
+        return false;
+    if (!context.hooked && hasmovehook()) callmovehook(movestep::copying, from, to);
+    // A read-only copy is opened for its flush, and removed when it must go, without that
+    // attribute, which it gets back once the move holds.
+    const bool locked = (before.attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    if (locked) SetFileAttributesW(t.c_str(), before.attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
+    const HANDLE copy = CreateFileW(t.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (copy == INVALID_HANDLE_VALUE) {
+        DeleteFileW(t.c_str());
+        return false;
+    }
+    // No other program may write to the source or remove it while it is checked and marked.
+    const HANDLE source = CreateFileW(f.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    filestate now, made;
+    itemid still;
+    win::volume v;
+    const bool ok = source != INVALID_HANDLE_VALUE && readstate(source, now) && samestate(before, now) &&
+                    win::readvolume(source, v) && win::handleid(source, v, still) && still == id &&
+                    FlushFileBuffers(copy) && readstate(copy, made) && made.size == before.size && removeopen(source, now.attributes);
+    if (source != INVALID_HANDLE_VALUE) CloseHandle(source);
+    if (!ok) removeopen(copy, 0);
+    else if (locked) setattributes(copy, before.attributes);
+    CloseHandle(copy);
+    return ok;
 }
 
 }  // namespace
@@ -93,17 +225,24 @@ bool movepath(std::u16string_view from, std::u16string_view to, const itemid& ex
     if (hasmovehook()) callmovehook(movestep::start, from, to);
     // A record moves only the item it was collected with, not one that took its name since.
     itemid now;
-    if (expect.known() && (!win::fileid(f, now, true) || !(now == expect))) return false;
+    const bool found = win::fileid(f, now, true);
+    if (expect.known() && (!found || !(now == expect))) return false;
     // An item is never "moved" onto its own name: the target exists.
     if (f == t) return false;
-    // No flags: an existing target is never replaced, a file on another volume is copied by the
-    // system and removed at its source, a folder is refused there.
-    const bool moved = caseonly(f, t) ? renamecase(f, t, note)
-                                : MoveFileW(f.c_str(), t.c_str()) &&
-                                      // Wine renames on Linux, where a rename onto another hard link
-                                      // of the same file succeeds and does nothing: a source still
-                                      // there was not moved.
-                                      GetFileAttributesW(f.c_str()) == INVALID_FILE_ATTRIBUTES;
+    bool moved = false;
+    if (caseonly(f, t)) {
+        moved = renamecase(f, t, from, to, note);
+    } else if (found && apart(now.dev, t)) {
+        moved = copyacross(f, t, from, to);
+    } else if (MoveFileExW(f.c_str(), t.c_str(), 0)) {
+        // Wine renames on Linux, where a rename onto another hard link of the same file succeeds
+        // and does nothing: a source still there was not moved.
+        moved = GetFileAttributesW(f.c_str()) == INVALID_FILE_ATTRIBUTES;
+    } else if (GetLastError() == ERROR_NOT_SAME_DEVICE) {
+        // Without MOVEFILE_COPY_ALLOWED the system moves nothing across volumes: the copy is the
+        // layer's own, so that it can be checked and taken back.
+        moved = copyacross(f, t, from, to);
+    }
     if (moved && note && !win::fileid(t, note->id, true)) note->id = {};
     return moved;
 }

@@ -74,12 +74,15 @@ std::u16string_view extpart(std::u16string_view path, const pathrules& rules = n
 
 enum class kind { missing, file, folder };
 
-// What makes an item the one it is, whatever its name: device and inode number on POSIX, volume
-// serial number and file index on Windows. Both numbers zero: not known.
+// What makes an item the one it is, whatever its name: device and inode number on POSIX; on
+// Windows the volume serial number and the file ID, whose upper 64 bits (ReFS has 128-bit IDs) are
+// high, or, on file systems whose IDs do not hold, the item's kind, size and times. All zero: not
+// known.
 struct itemid {
     std::uint64_t dev = 0;
     std::uint64_t ino = 0;
-    bool known() const { return dev != 0 || ino != 0; }
+    std::uint64_t high = 0;  // zero on POSIX
+    bool known() const { return dev != 0 || ino != 0 || high != 0; }
     bool operator==(const itemid&) const = default;
 };
 using folderid = itemid;

@@ -1,6 +1,13 @@
 // What the Windows files of the platform layer share.
 #pragma once
 
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -9,10 +16,48 @@
 namespace plat::win {
 
 // The path as the system's wide text; false when it cannot name an item (a NUL or a wildcard).
+// A path too long for the classic calls is given in its "\\?\" form (made absolute and
+// normalized as the system would); a shorter one stays exactly as written.
 bool syspath(std::u16string_view path, std::wstring& out);
 
-// The item's volume and file index: the same item, whatever name reaches it. own: the item the
-// path names itself (a link, not what it leads to). False when it cannot be opened.
+// What a volume tells about the identities of its items.
+struct volume {
+    std::uint64_t serial = 0;
+    // Its file IDs name one item each and stay with it through renames: NTFS or ReFS on this
+    // machine. Elsewhere (FAT, exFAT, network and redirected drives, any file system not known to
+    // keep them) an item is told by what does hold there: its kind, size and times.
+    bool trusted = false;
+    // Its 64-bit file indexes are not its IDs (ReFS): only the 128-bit ones tell items apart.
+    bool wide = false;
+};
+
+// Whether a volume's file IDs are to be trusted, from its file system's name and flags and
+// whether it is reached over the network.
+bool trustsids(std::wstring_view fsname, DWORD flags, bool remote);
+
+// The volume of an open item; false when the system tells nothing about it.
+bool readvolume(HANDLE h, volume& v);
+
+// The identity of an open item on its volume: volume serial and 128-bit (or 64-bit) file ID where
+// IDs hold, otherwise the item's kind, size and times.
+bool handleid(HANDLE h, const volume& v, itemid& id);
+
+// The item's identity: the same item, whatever name reaches it. own: the item the path names
+// itself (a link, not what it leads to). False when it cannot be opened.
 bool fileid(const std::wstring& path, itemid& id, bool own);
+
+// How the last folder was listed: "FileIdExtdDirectoryInfo", "FileIdBothDirectoryInfo" or
+// "FindFirstFileW" (one lookup per entry for its identity).
+const char* listingway();
+
+// For tests: makes the layer see every file system as one whose identities fail in a known way,
+// as no file system under Wine does.
+enum class idfault {
+    none,
+    refs,      // "ReFS": every 64-bit file index is one and the same; the 128-bit IDs hold
+    fat,       // "FAT32": every file ID, 64- or 128-bit, is one and the same
+    unstable,  // a network drive showing "NTFS": every file ID is new each time it is asked for
+};
+void setidfault(idfault fault);
 
 }  // namespace plat::win

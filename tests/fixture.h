@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -51,15 +52,22 @@ inline HANDLE openitem(const std::string& path) {
                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
-// The item at the path itself (a link, not what it leads to); unknown when nothing is there.
+// The item at the path itself (a link, not what it leads to), by its volume serial and its 128-bit
+// file ID (the 64-bit index where the system knows no wider one); unknown when nothing is there.
 inline plat::itemid idat(const std::string& path) {
     const HANDLE h = openitem(path);
     if (h == INVALID_HANDLE_VALUE) return {};
     BY_HANDLE_FILE_INFORMATION info;
+    FILE_ID_INFO wide;
     const bool ok = GetFileInformationByHandle(h, &info);
+    const bool haswide = ok && GetFileInformationByHandleEx(h, FileIdInfo, &wide, sizeof wide);
     CloseHandle(h);
     if (!ok) return {};
-    return {info.dwVolumeSerialNumber, (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    if (!haswide) return {info.dwVolumeSerialNumber, (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow, 0};
+    std::uint64_t low = 0, high = 0;
+    std::memcpy(&low, wide.FileId.Identifier, 8);
+    std::memcpy(&high, wide.FileId.Identifier + 8, 8);
+    return {info.dwVolumeSerialNumber, low, high};
 }
 inline bool there(const std::string& path) { return GetFileAttributesW(widepath(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
 inline bool isfolder(const std::string& path) {
@@ -189,7 +197,7 @@ inline std::optional<std::string> asnobody(const std::function<std::string()>&) 
 inline plat::itemid idat(const std::string& path) {
     struct stat st;
     if (lstat(path.c_str(), &st) != 0) return {};
-    return {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
+    return {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), 0};
 }
 inline bool there(const std::string& path) {
     struct stat st;

@@ -1,6 +1,7 @@
 // Moves of the platform layer on Windows: a change of letter case through the real layer (Wine
 // reports such a rename done without doing it), also when another program takes the name
-// meanwhile, and moves between two volumes, alone and through a plan.
+// meanwhile, and moves between two volumes, alone and through a plan, also when the source cannot
+// be removed.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -131,14 +132,68 @@ TEST(movepath, acrossvolumes) {
     ASSERT_TRUE(plat::movepath(t.u("big"), other.u("big"), idat(t.at("big")), &note));
     EXPECT_FALSE(there(t.at("big")));
     EXPECT_EQ(readall(other.place + "\\big"), contents);
-    EXPECT_EQ(note.id, idat(other.place + "\\big"));
+    // What a lookup at the new place tells (the other volume may be one whose IDs do not hold).
+    plat::itemid moved;
+    plat::classify(other.u("big"), &moved);
+    EXPECT_TRUE(moved.known());
+    EXPECT_EQ(note.id, moved);
     EXPECT_FALSE(plat::movepath(t.u("d"), other.u("d"), idat(t.at("d"))));
     EXPECT_FALSE(plat::movepath(t.u("taken"), other.u("taken"), idat(t.at("taken"))));
     EXPECT_EQ(picture(t.at()), entries({"d/", "d/x=X", "taken=T"}));
     EXPECT_EQ(picture(other.place), entries({"big=" + contents, "taken=there"}));
     // And back again.
-    EXPECT_TRUE(plat::movepath(other.u("big"), t.u("back"), idat(other.place + "\\big")));
+    EXPECT_TRUE(plat::movepath(other.u("big"), t.u("back"), moved));
     EXPECT_EQ(plat::querypath(t.u("back")), std::int64_t(contents.size()));
+}
+
+// A move across volumes copies, and removes the source only when it can and it is what was copied;
+// otherwise the copy goes and the move fails: no second whole item is ever left behind.
+TEST(movepath, acrossvolumesremovesthecopywhenthesourcestays) {
+    tree t;
+    othervolume volume(t);
+    if (volume.place.empty()) GTEST_SKIP() << volume.why;
+    const std::string& other = volume.place;
+    const std::string big = std::string(2 << 20, 'b') + "end";
+    const auto target = [&](const std::string& name) { return volume.u(name); };
+
+    // Held open by another program that does not share its deletion.
+    t.file("held", big);
+    {
+        const HANDLE h = CreateFileW(widepath(t.at("held")).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        EXPECT_FALSE(plat::movepath(t.u("held"), target("held"), idat(t.at("held"))));
+        CloseHandle(h);
+    }
+    EXPECT_EQ(readall(t.at("held")), big);
+    EXPECT_FALSE(there(other + "\\held"));
+
+    // Written to by another program in the middle of the copy.
+    t.file("changing", big);
+    bool hooked = false;
+    plat::setmovehook([&](plat::movestep step, std::u16string_view, std::u16string_view) {
+        if (step != plat::movestep::copying) return;
+        hooked = true;
+        writefile(t.at("changing"), "changed meanwhile");
+    });
+    EXPECT_FALSE(plat::movepath(t.u("changing"), target("changing"), idat(t.at("changing"))));
+    plat::setmovehook({});
+    EXPECT_TRUE(hooked);
+    EXPECT_EQ(readall(t.at("changing")), "changed meanwhile");
+    EXPECT_FALSE(there(other + "\\changing"));
+
+    // Read-only: moved all the same, and still read-only at its new place.
+    t.file("locked", "L");
+    ASSERT_TRUE(SetFileAttributesW(widepath(t.at("locked")).c_str(), FILE_ATTRIBUTE_READONLY));
+    plat::movenote note;
+    EXPECT_TRUE(plat::movepath(t.u("locked"), target("locked"), idat(t.at("locked")), &note));
+    EXPECT_FALSE(there(t.at("locked")));
+    EXPECT_EQ(readall(other + "\\locked"), "L");
+    EXPECT_TRUE(GetFileAttributesW(widepath(other + "\\locked").c_str()) & FILE_ATTRIBUTE_READONLY);
+    plat::itemid moved;
+    plat::classify(target("locked"), &moved);
+    EXPECT_EQ(note.id, moved);
+    SetFileAttributesW(widepath(other + "\\locked").c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(picture(t.at()), (std::set<std::string>{"held=" + big, "changing=changed meanwhile"}));
 }
 
 // "deletefiles" on another volume than the items: the file goes over, the folder is refused and

@@ -1,0 +1,232 @@
+// The Windows benchmark: collection and a batch of renames through the real layer, each beside a
+// bare loop of the system's own calls over the same tree, measured in the same run.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "apply.h"
+#include "collect.h"
+#include "plan.h"
+#include "platform.h"
+#include "session.h"
+#include "testhost.h"
+#include "win32.h"
+
+namespace {
+
+double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+bool allwithin = true;
+
+void report(const std::string& name, const std::string& reference, double ours, double ref, double target) {
+    const double ratio = ref > 0 ? ours / ref : 0;
+    char line[512];
+    std::snprintf(line, sizeof line, "%-44s %9.3f s | %-40s %9.3f s | ratio %6.2f (target <= %.2f) %s", name.c_str(), ours,
+                  reference.c_str(), ref, ratio, target, ratio <= target ? "ok" : "OVER");
+    std::cout << line << std::endl;
+    allwithin = allwithin && ratio <= target;
+}
+
+void check(bool ok, const std::string& what) {
+    if (!ok) {
+        std::cerr << "bench: " << what << " failed (error " << GetLastError() << ")" << std::endl;
+        std::exit(1);
+    }
+}
+
+void touch(const std::wstring& path) {
+    const HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    check(h != INVALID_HANDLE_VALUE, "making a file");
+    CloseHandle(h);
+}
+
+void wipe(const std::wstring& path) {
+    WIN32_FIND_DATAW data;
+    const HANDLE h = FindFirstFileW((path + L"\\*").c_str(), &data);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = data.cFileName;
+            if (name == L"." || name == L"..") continue;
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) wipe(path + L"\\" + name);
+            else DeleteFileW((path + L"\\" + name).c_str());
+        } while (FindNextFileW(h, &data));
+        FindClose(h);
+    }
+    RemoveDirectoryW(path.c_str());
+}
+
+// Names mix ASCII, Chinese, spaces and several dots, as real folders do.
+std::wstring nameof(std::size_t i) {
+    wchar_t buffer[96];
+    switch (i % 4) {
+    case 0: std::swprintf(buffer, 96, L"photo_%07zu.jpg", i); break;
+    case 1: std::swprintf(buffer, 96, L"\u6587\u4ef6 %07zu.part.v2.txt", i); break;
+    case 2: std::swprintf(buffer, 96, L"Report %07zu final.draft.doc", i); break;
+    default: std::swprintf(buffer, 96, L"\u6570\u636e.%07zu.tar.gz", i); break;
+    }
+    return buffer;
+}
+
+// folders x files: every file in one of the folders (folders == 0: all in the root itself).
+void grid(const std::wstring& root, std::size_t folders, std::size_t files) {
+    wipe(root);
+    check(CreateDirectoryW(root.c_str(), nullptr), "making the tree's root");
+    std::size_t k = 0;
+    for (std::size_t d = 0; d < std::max<std::size_t>(folders, 1); ++d) {
+        std::wstring dir = root;
+        if (folders) {
+            wchar_t folder[64];
+            std::swprintf(folder, 64, L"\\\u76ee\u5f55 %04zu.d", d);
+            dir += folder;
+            check(CreateDirectoryW(dir.c_str(), nullptr), "making a folder");
+        }
+        for (std::size_t f = 0; f < files / std::max<std::size_t>(folders, 1); ++f) touch(dir + L"\\" + nameof(k++));
+    }
+}
+
+// What a program that only lists would do: FindFirstFileW over every folder, breadth-first.
+double barewalk(const std::wstring& root, std::size_t& count) {
+    const double t = now();
+    count = 0;
+    std::deque<std::wstring> queue{root};
+    WIN32_FIND_DATAW data;
+    while (!queue.empty()) {
+        const std::wstring folder = std::move(queue.front());
+        queue.pop_front();
+        const HANDLE h = FindFirstFileW((folder + L"\\*.*").c_str(), &data);
+        if (h == INVALID_HANDLE_VALUE) continue;
+        do {
+            const wchar_t* n = data.cFileName;
+            if (n[0] == L'.' && (n[1] == 0 || (n[1] == L'.' && n[2] == 0))) continue;
+            ++count;
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) queue.push_back(folder + L"\\" + n);
+        } while (FindNextFileW(h, &data));
+        FindClose(h);
+    }
+    return now() - t;
+}
+
+std::u16string text(const std::wstring& w) { return std::u16string(w.begin(), w.end()); }
+
+double collect(testhost& h, session& s, const std::wstring& root) {
+    h.boxes[control::subfolders] = true;
+    const double t = now();
+    collectitems(s, text(root));
+    return now() - t;
+}
+
+// Every file of a flat folder renamed by a plan: "new " before each name.
+double applyrenames(const std::wstring& folder, std::size_t n) {
+    grid(folder, 0, n);
+    testhost h;
+    session s{h};
+    h.boxes[control::subfolders] = true;
+    collectitems(s, text(folder));
+    s.showlist.keepif([](const fileinfo& f) { return f.zindex == 1; });
+    std::u16string plan;
+    for (std::size_t i = 0; i < s.showlist.size(); ++i) {
+        if (i) plan += u'\n';
+        plan += u"new " + std::u16string(s.showlist[i].filename);
+    }
+    writeplan(s, plan);
+    const double t = now();
+    applyplan(s);
+    const double elapsed = now() - t;
+    std::size_t renamed = 0;
+    for (std::size_t i = 0; i < s.showlist.size(); ++i) renamed += s.showlist[i].renamed == 1;
+    check(renamed == n, "applyplan renamed " + std::to_string(renamed) + " of " + std::to_string(n) + ":");
+    return elapsed;
+}
+
+// The same renames as a bare MoveFileW loop, names listed beforehand.
+double barerenames(const std::wstring& folder, std::size_t n) {
+    grid(folder, 0, n);
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW data;
+    const HANDLE h = FindFirstFileW((folder + L"\\*.*").c_str(), &data);
+    do {
+        const std::wstring name = data.cFileName;
+        if (name != L"." && name != L"..") names.push_back(name);
+    } while (FindNextFileW(h, &data));
+    FindClose(h);
+    const double t = now();
+    for (const std::wstring& name : names)
+        check(MoveFileW((folder + L"\\" + name).c_str(), (folder + L"\\new " + name).c_str()), "MoveFileW");
+    return now() - t;
+}
+
+std::wstring tempfolder() {
+    wchar_t buffer[MAX_PATH + 1];
+    const DWORD n = GetTempPathW(MAX_PATH + 1, buffer);
+    std::wstring t(buffer, n);
+    if (!t.empty() && t.back() == L'\\') t.pop_back();
+    return t + L"\\quillory-bench";
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    std::wstring scratch = tempfolder();
+    std::size_t items = 200000, renames = 100000;
+    int runs = 3;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::wstring a = argv[i];
+        if (a == L"--items") items = std::wcstoul(argv[i + 1], nullptr, 10);
+        else if (a == L"--renames") renames = std::wcstoul(argv[i + 1], nullptr, 10);
+        else if (a == L"--runs") runs = std::max(1, int(std::wcstol(argv[i + 1], nullptr, 10)));
+        else if (a == L"--scratch") scratch = argv[i + 1];
+        else {
+            std::cerr << "usage: quillory_bench [--items N] [--renames N] [--runs N] [--scratch FOLDER]" << std::endl;
+            return 2;
+        }
+    }
+    wipe(scratch);
+    check(CreateDirectoryW(scratch.c_str(), nullptr), "making the scratch folder");
+
+    const std::wstring big = scratch + L"\\grid";
+    std::cout << "building " << items << " files in " << items / 1000 << " folders ..." << std::endl;
+    grid(big, items / 1000, items);
+    std::size_t listed = 0;
+    barewalk(big, listed);  // warms the caches for both sides alike
+    {
+        testhost h;
+        session s{h};
+        std::vector<double> ours, ref;
+        for (int r = 0; r < runs; ++r) {
+            ours.push_back(collect(h, s, big));
+            ref.push_back(barewalk(big, listed));
+        }
+        check(s.filelist.size() == listed + 1, "collecting every entry");
+        std::cout << "listing by " << plat::win::listingway() << std::endl;
+        report("collectitems, subfolders, " + std::to_string(s.filelist.size()) + " entries", "FindFirstFileW walk",
+               median(ours), median(ref), 1.5);
+    }
+    wipe(big);
+
+    const std::wstring flat = scratch + L"\\flat";
+    std::vector<double> ours, ref;
+    for (int r = 0; r < runs; ++r) {
+        ours.push_back(applyrenames(flat, renames));
+        ref.push_back(barerenames(flat, renames));
+    }
+    report("applyplan, " + std::to_string(renames) + " renames in one folder", "MoveFileW loop", median(ours), median(ref),
+           1.2);
+    wipe(scratch);
+    return allwithin ? 0 : 3;
+}

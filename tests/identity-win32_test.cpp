@@ -1,0 +1,230 @@
+// Windows file systems as they are: listings that carry identities, file systems whose IDs are
+// shared or unstable (made so by the layer's test hook, since no file system under Wine is), moves
+// across volumes whose source cannot be removed, and paths longer than the classic limit.
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "apply.h"
+#include "collect.h"
+#include "disk.h"
+#include "fixture.h"
+#include "plan.h"
+#include "platform.h"
+#include "session.h"
+#include "testhost.h"
+#include "tree.h"
+#include "win32.h"
+
+namespace {
+
+// The layer's view of identities for one scope.
+class faultguard {
+public:
+    explicit faultguard(plat::win::idfault f) { plat::win::setidfault(f); }
+    ~faultguard() { plat::win::setidfault(plat::win::idfault::none); }
+    faultguard(const faultguard&) = delete;
+    faultguard& operator=(const faultguard&) = delete;
+};
+
+const char* faultname(plat::win::idfault f) {
+    switch (f) {
+    case plat::win::idfault::none: return "as the system says";
+    case plat::win::idfault::refs: return "ReFS, 64-bit indexes shared";
+    case plat::win::idfault::fat: return "FAT32, every ID shared";
+    case plat::win::idfault::unstable: return "network drive, IDs new at each asking";
+    }
+    return "";
+}
+
+constexpr plat::win::idfault allfaults[] = {plat::win::idfault::none, plat::win::idfault::refs, plat::win::idfault::fat,
+                                           plat::win::idfault::unstable};
+
+// Every url of the list, relative to the tree with "/" separators.
+std::set<std::string> urls(const itemlist& list, const tree& t) {
+    std::set<std::string> out;
+    const std::string root = t.at();
+    for (const fileinfo& f : list) {
+        std::string u = plat::namebytes(f.url);
+        u = u.size() > root.size() ? slashed(u.substr(root.size() + 1)) : std::string("~");
+        out.insert(u);
+    }
+    return out;
+}
+
+}  // namespace
+
+// The listing with identities in bulk gives what FindFirstFileW gives, in its order, without "."
+// and "..", and each entry knows the item it names, as a lookup of its own would tell.
+TEST(readfolder, listsidentitiesinbulk) {
+    tree t;
+    t.file("b.txt", "b");
+    t.file("A.txt", "aa");
+    t.folder("Sub/inner");
+    t.folder("empty");
+    t.file("z", "");
+    std::vector<plat::direntry> entries;
+    plat::folderid id;
+    ASSERT_TRUE(plat::readfolder(t.u(), entries, id));
+    std::cout << "listed by " << plat::win::listingway() << "\n";
+    RecordProperty("listing", plat::win::listingway());
+    EXPECT_STRNE(plat::win::listingway(), "FindFirstFileW");
+    std::vector<std::string> names;
+    for (const plat::direntry& e : entries) {
+        names.push_back(plat::namebytes(e.name));
+        EXPECT_EQ(e.folder, isfolder(t.at(names.back()))) << names.back();
+        EXPECT_EQ(e.id, idat(t.at(names.back()))) << names.back();
+    }
+    EXPECT_EQ(names, listing(t.at()));
+    EXPECT_EQ(id, idat(t.at()));
+    // An empty folder is listed, empty; the entries of the last listing are gone.
+    ASSERT_TRUE(plat::readfolder(t.u("empty"), entries, id));
+    EXPECT_TRUE(entries.empty());
+    EXPECT_FALSE(plat::readfolder(t.u("missing"), entries, id));
+}
+
+// Which file systems' IDs are trusted: by name, and never over the network.
+TEST(identity, trustsidsofknownfilesystemsonly) {
+    struct row {
+        const wchar_t* name;
+        bool remote;
+        bool trusted;
+    };
+    const row rows[] = {
+        {L"NTFS", false, true},    {L"ntfs", false, true},     {L"ReFS", false, true},
+        {L"NTFS", true, false},    {L"FAT", false, false},     {L"FAT32", false, false},
+        {L"exFAT", false, false},  {L"UDF", false, false},     {L"VBoxSharedFolderFS", false, false},
+        {L"", false, false},       {L"NTFS2", false, false},
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(plat::win::trustsids(r.name, FILE_SUPPORTS_OPEN_BY_FILE_ID, r.remote), r.trusted)
+            << std::string(r.name, r.name + wcslen(r.name)) << (r.remote ? " over the network" : "");
+}
+
+// Whatever the file system does with its IDs, a walk leaves nothing out and a plan renames every
+// item; where IDs are shared, a guard trusting them would see every folder as visited already, and
+// where they change, every move would fail.
+TEST(identity, collectsandrenameswhateveridsdo) {
+    for (const plat::win::idfault fault : allfaults) {
+        SCOPED_TRACE(faultname(fault));
+        tree t;
+        t.file("a/x", "1");
+        t.file("b/y", "22");
+        t.file("b/c/z", "333");
+        t.folder("d/e/f");
+        faultguard g(fault);
+        testhost h;
+        session s{h};
+        h.boxes[control::subfolders] = true;
+        collectitems(s, t.u());
+        EXPECT_EQ(urls(s.filelist, t),
+                  (std::set<std::string>{"~", "a", "a/x", "b", "b/y", "b/c", "b/c/z", "d", "d/e", "d/e/f"}));
+        // Every file gets a new name; then every folder, deepest first, in a second run.
+        renderplan(s);
+        std::u16string plan;
+        for (std::size_t i = 0; i < s.showlist.size(); ++i) {
+            const fileinfo& f = s.showlist[i];
+            if (i) plan += u'\n';
+            plan += f.type == 1 ? std::u16string(f.filename) + u"-new" : u"?";
+        }
+        h.seteditortext(plat::toutf8(plan));
+        applyplan(s);
+        for (std::size_t i = 0; i < s.showlist.size(); ++i)
+            EXPECT_EQ(s.showlist[i].renamed, s.showlist[i].type == 1 ? 1 : 0) << plat::toutf8(s.showlist[i].url);
+        EXPECT_EQ(picture(t.at()), (std::set<std::string>{"a/", "a/x-new=1", "b/", "b/y-new=22", "b/c/", "b/c/z-new=333",
+                                                          "d/", "d/e/", "d/e/f/"}));
+        // The same records again: the renamed files are ignored now, and the folders go.
+        // Each folder's record still holds the identity it was collected with, though entries
+        // inside it were renamed since.
+        plan.clear();
+        for (std::size_t i = 0; i < s.showlist.size(); ++i) {
+            const fileinfo& f = s.showlist[i];
+            if (i) plan += u'\n';
+            plan += f.type == 0 && f.zindex == 1 ? std::u16string(f.filename) + u"2" : std::u16string(f.url);
+        }
+        h.seteditortext(plat::toutf8(plan));
+        applyplan(s);
+        for (std::size_t i = 0; i < s.showlist.size(); ++i) {
+            if (s.showlist[i].type == 0 && s.showlist[i].zindex == 1) {
+                EXPECT_EQ(s.showlist[i].renamed, 1) << plat::toutf8(s.showlist[i].url);
+            }
+        }
+        EXPECT_EQ(picture(t.at()), (std::set<std::string>{"a2/", "a2/x-new=1", "b2/", "b2/y-new=22", "b2/c/", "b2/c/z-new=333",
+                                                          "d2/", "d2/e/", "d2/e/f/"}));
+    }
+}
+
+// Another program swaps two files between collection and the batch: the record's item is now
+// under the other name, and the move must not take the stranger. Where IDs hold, the ID tells;
+// where they do not, the file's size and times do.
+TEST(identity, catchesanoutsideswapwhateveridsdo) {
+    for (const plat::win::idfault fault : allfaults) {
+        SCOPED_TRACE(faultname(fault));
+        tree t;
+        t.file("one", "1");
+        t.file("two", "twotwo");
+        faultguard g(fault);
+        testhost h;
+        session s{h};
+        collectitems(s, t.u("one") + u"\n" + t.u("two"));
+        ASSERT_EQ(s.showlist.size(), 2u);
+        ASSERT_TRUE(renamenew(t.at("one"), t.at("swap")));
+        ASSERT_TRUE(renamenew(t.at("two"), t.at("one")));
+        ASSERT_TRUE(renamenew(t.at("swap"), t.at("two")));
+        renderplan(s);
+        h.seteditortext("one-renamed\ntwo-renamed");
+        applyplan(s);
+        EXPECT_EQ(s.showlist[0].renamed, -1);
+        EXPECT_EQ(s.showlist[1].renamed, -1);
+        EXPECT_EQ(picture(t.at()), (std::set<std::string>{"one=twotwo", "two=1"}));
+    }
+}
+
+// Paths longer than the classic limit of 260 characters: collected at any depth, looked up,
+// renamed, and made.
+TEST(longpaths, collectedlookedupandrenamed) {
+    tree t;
+    const std::string level(60, 'l');
+    std::string rel = "deep";
+    for (int k = 0; k < 5; ++k) rel += "/" + level + std::to_string(k);
+    t.file(rel + "/leaf.txt", "leaf");
+    const std::u16string leaf = t.u(rel + "/leaf.txt");
+    ASSERT_GT(leaf.size(), 300u);
+    EXPECT_EQ(plat::classify(leaf), plat::kind::file);
+    EXPECT_EQ(plat::classify(t.u(rel) + u"\\"), plat::kind::folder);
+    EXPECT_EQ(plat::querypath(leaf), 4);
+    EXPECT_TRUE(plat::makedir(t.u(rel + "/made")));
+    EXPECT_EQ(plat::querypath(t.u(rel + "/made")), -2);
+    // Written with "/" and "..", as a classic path may be.
+    std::u16string climbing = t.u(rel + "/made/../leaf.txt");
+    for (char16_t& c : climbing)
+        if (c == u'\\') c = u'/';
+    EXPECT_EQ(plat::classify(climbing), plat::kind::file);
+
+    testhost h;
+    session s{h};
+    h.boxes[control::subfolders] = true;
+    collectitems(s, t.u("deep"));
+    const auto at = [&](const std::u16string& url) {
+        for (std::size_t i = 0; i < s.showlist.size(); ++i)
+            if (std::u16string_view(s.showlist[i].url) == url) return i;
+        return s.showlist.size();
+    };
+    const std::size_t found = at(leaf);
+    ASSERT_LT(found, s.showlist.size());
+    EXPECT_EQ(s.showlist[found].id, idat(t.at(rel + "/leaf.txt")));
+    renderplan(s);
+    std::string plan;
+    for (std::size_t i = 0; i < s.showlist.size(); ++i) {
+        if (i) plan += '\n';
+        plan += i == found ? "renamed.txt" : "?";
+    }
+    h.seteditortext(plan);
+    applyplan(s);
+    EXPECT_EQ(s.showlist[found].renamed, 1);
+    EXPECT_EQ(readall(t.at(rel + "/renamed.txt")), "leaf");
+    EXPECT_FALSE(there(t.at(rel + "/leaf.txt")));
+}
