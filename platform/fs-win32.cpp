@@ -320,7 +320,7 @@ struct rawentry {
     std::uint64_t low, high;
 };
 
-enum class bulk { done, unsupported, failed };
+enum class bulk { done, unsupported, failed, stopped };
 
 // The entries with their IDs from the open folder, many to a call, in the order FindFirstFileW
 // gives them: FileIdExtdDirectoryInfo (128-bit IDs) where the file system answers it, else
@@ -351,6 +351,12 @@ bulk bulklisting(HANDLE h, const std::wstring& folder, const win::volume& v, boo
             break;
         }
         first = false;
+        // A huge folder on a network share takes long: the command hears from the listing after
+        // every batch of entries.
+        if (checkin()) {
+            entries.clear();
+            return bulk::stopped;
+        }
         const char* at = reinterpret_cast<const char*>(buffer.data());
         for (;;) {
             rawentry e{};
@@ -442,6 +448,7 @@ bool readfolder(std::u16string_view path, std::vector<direntry>& entries, folder
     }
     CloseHandle(h);
     if (got == bulk::done) return true;
+    if (got == bulk::stopped) return false;
     return findlisting(folder, entries);
 }
 

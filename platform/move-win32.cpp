@@ -114,21 +114,21 @@ bool samestate(const filestate& a, const filestate& b) {
     return a.folder == b.folder && a.size == b.size && CompareFileTime(&a.written, &b.written) == 0;
 }
 
-// Where a long copy reports how far it has come.
-void copyprogress(std::uint64_t done, std::uint64_t total) {
-    (void)done;
-    (void)total;
-}
-
 struct copycontext {
     std::u16string_view from, to;
     bool hooked = false;
+    bool stopped = false;
 };
 
-DWORD CALLBACK copied(LARGE_INTEGER total, LARGE_INTEGER done, LARGE_INTEGER, LARGE_INTEGER, DWORD, DWORD, HANDLE, HANDLE,
+// Called by the system after every chunk of a copy: the command hears from a long copy as it
+// goes, and may stop it, which the system answers by removing the partial copy.
+DWORD CALLBACK copied(LARGE_INTEGER, LARGE_INTEGER done, LARGE_INTEGER, LARGE_INTEGER, DWORD, DWORD, HANDLE, HANDLE,
                       LPVOID data) {
     auto& context = *static_cast<copycontext*>(data);
-    copyprogress(std::uint64_t(done.QuadPart), std::uint64_t(total.QuadPart));
+    if (checkin()) {
+        context.stopped = true;
+        return PROGRESS_CANCEL;
+    }
     if (!context.hooked && done.QuadPart > 0 && hasmovehook()) {
         context.hooked = true;
         callmovehook(movestep::copying, context.from, context.to);
@@ -158,7 +158,7 @@ bool removeopen(HANDLE h, DWORD attributes) {
 // When the source cannot be removed (another program holds it open without sharing its deletion,
 // or it changed), the copy goes and the move fails: there is never a second whole item. A folder
 // is refused, as the system refuses it.
-bool copyacross(const std::wstring& f, const std::wstring& t, std::u16string_view from, std::u16string_view to) {
+bool copyacross(const std::wstring& f, const std::wstring& t, std::u16string_view from, std::u16string_view to, movenote* note) {
     constexpr DWORD shareall = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     filestate before;
     itemid id;
@@ -173,8 +173,10 @@ bool copyacross(const std::wstring& f, const std::wstring& t, std::u16string_vie
     }
     copycontext context{from, to};
     // A link is copied as the link, as a move would carry it.
-    if (!CopyFileExW(f.c_str(), t.c_str(), copied, &context, nullptr, COPY_FILE_FAIL_IF_EXISTS | COPY_FILE_COPY_SYMLINK))
+    if (!CopyFileExW(f.c_str(), t.c_str(), copied, &context, nullptr, COPY_FILE_FAIL_IF_EXISTS | COPY_FILE_COPY_SYMLINK)) {
+        if (context.stopped && note) note->stopped = true;
         return false;
+    }
     if (!context.hooked && hasmovehook()) callmovehook(movestep::copying, from, to);
     // A read-only copy is opened for its flush, and removed when it must go, without that
     // attribute, which it gets back once the move holds.
@@ -233,7 +235,7 @@ bool movepath(std::u16string_view from, std::u16string_view to, const itemid& ex
     if (caseonly(f, t)) {
         moved = renamecase(f, t, from, to, note);
     } else if (found && apart(now.dev, t)) {
-        moved = copyacross(f, t, from, to);
+        moved = copyacross(f, t, from, to, note);
     } else if (MoveFileExW(f.c_str(), t.c_str(), 0)) {
         // Wine renames on Linux, where a rename onto another hard link of the same file succeeds
         // and does nothing: a source still there was not moved.
@@ -241,7 +243,7 @@ bool movepath(std::u16string_view from, std::u16string_view to, const itemid& ex
     } else if (GetLastError() == ERROR_NOT_SAME_DEVICE) {
         // Without MOVEFILE_COPY_ALLOWED the system moves nothing across volumes: the copy is the
         // layer's own, so that it can be checked and taken back.
-        moved = copyacross(f, t, from, to);
+        moved = copyacross(f, t, from, to, note);
     }
     if (moved && note && !win::fileid(t, note->id, true)) note->id = {};
     return moved;

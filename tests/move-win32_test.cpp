@@ -181,6 +181,18 @@ TEST(movepath, acrossvolumesremovesthecopywhenthesourcestays) {
     EXPECT_EQ(readall(t.at("changing")), "changed meanwhile");
     EXPECT_FALSE(there(other + "\\changing"));
 
+    // Stopped by the command partway: the partial copy goes, the source stays, and the note says why.
+    t.file("stopped", big);
+    {
+        int calls = 0;
+        plat::listening heard([&] { return ++calls == 2; });
+        plat::movenote stop;
+        EXPECT_FALSE(plat::movepath(t.u("stopped"), target("stopped"), idat(t.at("stopped")), &stop));
+        EXPECT_TRUE(stop.stopped);
+    }
+    EXPECT_EQ(readall(t.at("stopped")), big);
+    EXPECT_FALSE(there(other + "\\stopped"));
+
     // Read-only: moved all the same, and still read-only at its new place.
     t.file("locked", "L");
     ASSERT_TRUE(SetFileAttributesW(widepath(t.at("locked")).c_str(), FILE_ATTRIBUTE_READONLY));
@@ -193,7 +205,7 @@ TEST(movepath, acrossvolumesremovesthecopywhenthesourcestays) {
     plat::classify(target("locked"), &moved);
     EXPECT_EQ(note.id, moved);
     SetFileAttributesW(widepath(other + "\\locked").c_str(), FILE_ATTRIBUTE_NORMAL);
-    EXPECT_EQ(picture(t.at()), (std::set<std::string>{"held=" + big, "changing=changed meanwhile"}));
+    EXPECT_EQ(picture(t.at()), (std::set<std::string>{"held=" + big, "changing=changed meanwhile", "stopped=" + big}));
 }
 
 // "deletefiles" on another volume than the items: the file goes over, the folder is refused and
