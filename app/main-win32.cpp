@@ -4,11 +4,30 @@
 
 #include <commctrl.h>
 #include <ole2.h>
+#include <shellapi.h>
 
+#include <string>
+#include <vector>
+
+#include "arguments.h"
 #include "platform.h"
 #include "session.h"
 #include "win32-host.h"
 #include "window.h"
+
+namespace {
+// The paths after the program's own name, split as the system splits every program's command
+// line, so that a quoted path with spaces arrives whole.
+std::vector<std::u16string> commandline() {
+    std::vector<std::u16string> args;
+    int count = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!argv) return args;
+    for (int i = 1; i < count; ++i) args.emplace_back(argv[i], argv[i] + wcslen(argv[i]));
+    LocalFree(argv);
+    return args;
+}
+}  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     // The locale of the user's environment, numbers staying "C": the sort of the items needs it.
@@ -28,6 +47,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
         window.hook();
         ShowWindow(window.handle, show);
         UpdateWindow(window.handle);
+        // Folders dropped onto the program's icon, "Send to" and shortcuts with arguments: the
+        // paths are taken as a drop of them would be, once the window shows, so that a long
+        // collection has its progress window; "quillory.exe --undo [JOURNAL]" loads an undo plan.
+        uievent first = startevent(commandline(), plat::currentfolder());
+        if (first.kind != eventkind::other) window.queue.push_back(std::move(first));
         for (;;) {
             const uievent e = window.nextevent();
             window.run(e);

@@ -22,6 +22,9 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8 libpcre2-16)
 find_package(GTest REQUIRED CONFIG)
 
+# quillory.exe's resources (manifest, icon, version) and the window tests' manifest.
+enable_language(RC)
+
 # Scintilla's Win32 port for the window, and its public headers for the core.
 include(cmake/scintilla.cmake)
 

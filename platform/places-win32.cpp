@@ -34,16 +34,28 @@ bool inside(std::u16string_view folder, std::u16string base) {
     return folder.size() == base.size() || isseparator(folder[base.size()], windowsrules);
 }
 
+// The user's temporary folder as the system names it (TMP, then TEMP, then the profile's).
+std::u16string temporaryfolder() {
+    wchar_t buffer[MAX_PATH + 2] = {};
+    const DWORD n = GetTempPathW(MAX_PATH + 2, buffer);
+    return n > 0 && n <= MAX_PATH + 1 ? std::u16string(buffer, buffer + n) : std::u16string();
+}
+
 }  // namespace
 
 std::u16string deletefolder(std::u16string_view exepath) {
     const std::u16string_view dir = dirpart(exepath, windowsrules);
     // A program installed under the system's folders must not fill them with the user's deleted
-    // items; a portable copy keeps them beside itself.
+    // items; a portable copy keeps them beside itself. A copy run from a temporary folder (opened
+    // from a ZIP in Explorer, a download started where it landed) would keep them where disk
+    // clean-up removes them for good: it uses the user's data folder too.
     bool system = dir.empty();
     for (const wchar_t* name : {L"ProgramFiles", L"ProgramFiles(x86)", L"ProgramW6432", L"SystemRoot"})
         if (inside(dir, environment(name))) system = true;
+    for (const std::u16string& temp : {environment(L"TEMP"), environment(L"TMP"), temporaryfolder()})
+        if (inside(dir, temp)) system = true;
     const std::u16string data = environment(L"LOCALAPPDATA");
+    if (!data.empty() && inside(dir, data + u"\\Temp")) system = true;
     std::u16string place;
     if (system && !data.empty()) {
         place = data;

@@ -6,7 +6,9 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-windows"
 
-packages=(g++-mingw-w64-x86-64-posix wine wine64 cmake make pkg-config dpkg-dev)
+# The last two: the tools of scripts/make-icon.sh (the .exe's icon from the SVG) and wrestool, which
+# lists an .exe's resources.
+packages=(g++-mingw-w64-x86-64-posix wine wine64 cmake make pkg-config dpkg-dev librsvg2-bin icoutils)
 bash "$root/scripts/install-packages.sh" --no-recommends "${packages[@]}"
 
 # Scintilla's sources (for its headers) come from the Linux set-up's fetch.
@@ -22,9 +24,13 @@ cmake --build "$build" -j"$(nproc)"
 # One throw-away prefix per run; its wineserver is stopped and the prefix removed at the end.
 WINEPREFIX="$(mktemp -d "${TMPDIR:-/tmp}/quillory-wine.XXXXXX")"
 export WINEPREFIX
+# The window's tests at 144 and 192 DPI run in prefixes of their own beside it (scripts/wine-run.sh).
 cleanup() {
-    wineserver -k >/dev/null 2>&1 || true
-    rm -rf "$WINEPREFIX" "$WINEPREFIX.lock"
+    for prefix in "$WINEPREFIX" "$WINEPREFIX"-dpi*; do
+        [ -e "$prefix" ] || continue
+        WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 || true
+        rm -rf "$prefix" "$prefix.lock"
+    done
 }
 trap cleanup EXIT
 # Every test program runs with the display: the first Wine process of the prefix starts its desktop,

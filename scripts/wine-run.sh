@@ -4,7 +4,8 @@
 # run with a timeout, and fails a GoogleTest run whose closing summary is missing (a crash or a
 # stack overflow under Wine can end the process with code 0 halfway through).
 # Environment: WINEPREFIX (default: a per-user prefix under $TMPDIR), QUILLORY_WINE_TIMEOUT (seconds,
-# default 600).
+# default 600), QUILLORY_WINE_DPI (a display scale other than 96 DPI: the run goes to a prefix of its
+# own beside WINEPREFIX, "$WINEPREFIX-dpi144" say, whose LogPixels says so).
 set -uo pipefail
 export WINEPREFIX="${WINEPREFIX:-${TMPDIR:-/tmp}/quillory-wine-$(id -u)}"
 export WINEDEBUG="${WINEDEBUG:--all}"
@@ -13,6 +14,10 @@ export WINEARCH=win64
 # when the prefix is made.
 export WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
 limit="${QUILLORY_WINE_TIMEOUT:-600}"
+dpi="${QUILLORY_WINE_DPI:-96}"
+if [ "$dpi" != 96 ]; then
+    export WINEPREFIX="$WINEPREFIX-dpi$dpi"
+fi
 
 # wineserver and the services that wineboot starts outlive this run; started from here they would
 # inherit CTest's output pipe and CTest would wait for them forever. So they start with every
@@ -35,6 +40,18 @@ mkdir -p "$(dirname "$WINEPREFIX")"
     started=$?
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         detached timeout 300 wineboot -i || { echo "wine-run: wineboot -i failed for $WINEPREFIX" >&2; exit 1; }
+        if [ "$dpi" != 96 ]; then
+            # The scale of every screen, as Windows' display settings set it; read when the
+            # wineserver starts, so it starts again.
+            for key in 'HKCU\Control Panel\Desktop' 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts'; do
+                detached timeout 120 wine reg add "$key" /v LogPixels /t REG_DWORD /d "$dpi" /f ||
+                    { echo "wine-run: LogPixels could not be set in $WINEPREFIX" >&2; exit 1; }
+            done
+            detached wineserver -k
+            detached wineserver -w
+            detached wineserver -p
+            detached timeout 120 wineboot || true
+        fi
     elif [ "$started" -eq 0 ]; then
         detached timeout 120 wineboot || true
     fi

@@ -31,7 +31,7 @@ else
                     fd="${fd##*/}"
                     if [ "$fd" -gt 2 ]; then eval "exec $fd>&-" 2>/dev/null; fi
                 done
-                exec setsid Xvfb ":$n" -screen 0 1920x1200x24 -nolisten tcp </dev/null >/dev/null 2>&1
+                exec setsid Xvfb ":$n" -screen 0 2560x1600x24 -nolisten tcp </dev/null >/dev/null 2>&1
             ) &
             echo $! >"$state.pid"
             for _ in $(seq 50); do

@@ -1,4 +1,5 @@
-// The command line's paths ("Open with" of a file manager) as the paths of a drop.
+// The command line's paths ("Open with" of a file manager, drops onto the program's icon in
+// Explorer) as the paths of a drop, under the POSIX and the Windows rules alike on either system.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,36 +8,61 @@
 #include "arguments.h"
 #include "platform.h"
 
-TEST(arguments, pathsasadropgivesthem) {
-    struct row {
-        std::vector<std::string> args;
-        std::string expected;  // "@" is the current folder
-    };
-    const std::vector<row> rows = {
-        {{}, ""},
-        {{"/srv/photos"}, "/srv/photos"},
-        {{"/srv/photos/", "/a//b/./c/."}, "/srv/photos\n/a/b/c"},
-        {{"/"}, "/"},
-        {{"//"}, "/"},
-        {{"."}, "@"},
-        {{"x", "./y/", "", "../z"}, "@/x\n@/y\n@/../z"},
-        {{"/no/such/thing", "/tmp"}, "/no/such/thing\n/tmp"},
-        {{"/a\\b", "/sp ace/\t"}, "/a\\b\n/sp ace/\t"},
-        {{"/bad\xff\xfe"}, "/bad\xff\xfe"},
-    };
-    const std::u16string current = u"/home/u/work";
+namespace {
+struct row {
+    std::vector<std::string> args;
+    std::string expected;  // the paths joined by "\n"; "@" is the current folder
+};
+
+void check(const std::vector<row>& rows, const std::string& current, const plat::pathrules& rules) {
     for (const row& r : rows) {
         std::vector<std::u16string> args;
         for (const std::string& a : r.args) args.push_back(plat::namefrombytes(a));
         std::string expected;
-        for (const char c : r.expected) expected += c == '@' ? std::string("/home/u/work") : std::string(1, c);
+        for (const char c : r.expected) expected += c == '@' ? current : std::string(1, c);
         std::u16string joined;
-        for (const std::u16string& p : argumentpaths(args, current)) {
+        for (const std::u16string& p : argumentpaths(args, plat::namefrombytes(current), rules)) {
             if (!joined.empty()) joined += u'\n';
             joined += p;
         }
         EXPECT_EQ(plat::namebytes(joined), expected) << (r.args.empty() ? "" : r.args[0]);
     }
+}
+}  // namespace
+
+TEST(arguments, posixpathsasadropgivesthem) {
+    check({
+              {{}, ""},
+              {{"/srv/photos"}, "/srv/photos"},
+              {{"/srv/photos/", "/a//b/./c/."}, "/srv/photos\n/a/b/c"},
+              {{"/"}, "/"},
+              {{"//"}, "/"},
+              {{"."}, "@"},
+              {{"x", "./y/", "", "../z"}, "@/x\n@/y\n@/../z"},
+              {{"/no/such/thing", "/tmp"}, "/no/such/thing\n/tmp"},
+              {{"/a\\b", "/sp ace/\t"}, "/a\\b\n/sp ace/\t"},
+              {{"/bad\xff\xfe"}, "/bad\xff\xfe"},
+          },
+          "/home/u/work", plat::posixrules);
+}
+
+TEST(arguments, windowspathsasadropgivesthem) {
+    const std::vector<row> rows = {
+        {{"C:\\Photos\\2024"}, "C:\\Photos\\2024"},
+        // A drive's root stays whole, as a drop of the drive gives it; other trailing separators go.
+        {{"D:\\", "D:/a/b/", "e:\\x\\\\y\\.\\"}, "D:\\\nD:\\a\\b\ne:\\x\\y"},
+        {{"with space\\a b.txt", ".\\x", "."}, "@\\with space\\a b.txt\n@\\x\n@"},
+        // ".." is read by the text, as Windows reads it, never above the root.
+        {{"..\\up", "C:\\a\\..\\..\\..\\b"}, "C:\\work\\up\nC:\\b"},
+        // The current folder's drive, and a drive's own current folder.
+        {{"\\top", "C:sub", "c:", "D:sub"}, "C:\\top\n@\\sub\n@\nD:\\sub"},
+        {{"\\\\server\\share\\dir\\", "\\\\server\\share"}, "\\\\server\\share\\dir\n\\\\server\\share"},
+        {{"\\\\?\\C:\\very\\long\\.", "\\\\.\\pipe\\x"}, "\\\\?\\C:\\very\\long\\.\n\\\\.\\pipe\\x"},
+        {{"", "a\nb"}, "@\\a\nb"},
+    };
+    check(rows, "C:\\work\\here", plat::windowsrules);
+    // On a network share the share is the root.
+    check({{{"\\top", "..\\..\\..\\x"}, "\\\\srv\\sh\\top\n\\\\srv\\sh\\x"}}, "\\\\srv\\sh\\dir", plat::windowsrules);
 }
 
 // "--undo" alone loads the last batch's undo plan, "--undo JOURNAL" that journal's (taken from the
@@ -55,7 +81,7 @@ TEST(arguments, undoorpaths) {
         {{u"/srv/photos", u"--undo"}, eventkind::drop, {u"/srv/photos", u"/home/u/--undo"}},
     };
     for (const auto& r : rows) {
-        const uievent e = startevent(r.args, current);
+        const uievent e = startevent(r.args, current, plat::posixrules);
         EXPECT_EQ(e.kind, r.kind);
         EXPECT_EQ(e.from, r.kind == eventkind::menu ? origin::undo : origin::none);
         EXPECT_EQ(e.files, r.files);

@@ -39,6 +39,24 @@ void windowsplaces() {
         {"", indata},
     };
     for (const auto& r : rows) EXPECT_EQ(plat::deletefolder(plat::namefrombytes(r.exe)), r.expected) << r.exe;
+    // A copy run from the temporary folder (opened from a ZIP in Explorer) would keep deleted items
+    // where disk clean-up removes them: they go to the user's data folder, whichever of TEMP, TMP
+    // or the profile's own temporary folder it is in.
+    {
+        const envguard temp("TEMP", t.at("temp"));
+        const envguard tmp("TMP", t.at("tmp"));
+        const struct {
+            std::string exe;
+            std::u16string expected;
+        } temprows[] = {
+            {t.at("temp/Temp1_quillory.zip/quillory/quillory.exe"), indata},
+            {t.at("temp/quillory.exe"), indata},
+            {t.at("TMP") + "/x/quillory.exe", indata},
+            {t.at("data/Temp/7zO1234/quillory.exe"), indata},
+            {t.at("temporary/quillory.exe"), t.u("temporary/deletefiles")},
+        };
+        for (const auto& r : temprows) EXPECT_EQ(plat::deletefolder(plat::namefrombytes(r.exe)), r.expected) << r.exe;
+    }
     // Without a data folder of the user's, a program in a system folder keeps them beside itself.
     const envguard nodata("LOCALAPPDATA", std::nullopt);
     EXPECT_EQ(plat::deletefolder(t.u("Program Files/quillory/quillory.exe")), t.u("Program Files/quillory/deletefiles"));

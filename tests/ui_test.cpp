@@ -274,6 +274,16 @@ TEST(window, widerwindowkeepsthepanesshares) {
     EXPECT_EQ(t.margin(1), 210);
 }
 
+// Run once more at QT_SCALE_FACTOR=1.5 with the layout tests (tests/CMakeLists.txt): this one shows
+// that the scale was in effect while they held in logical pixels.
+TEST(window, scalefactorineffect) {
+    scripted t;
+    const double factor = qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble() : 1.0;
+    EXPECT_DOUBLE_EQ(t.w.devicePixelRatioF(), factor);
+    EXPECT_EQ(t.w.width(), 800);
+    EXPECT_EQ(t.w.editor->geometry(), QRect(0, 140, 800, 460));
+}
+
 TEST(window, draggingthebar) {
     scripted t;
     mainwindow& w = t.w;

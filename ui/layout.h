@@ -17,9 +17,20 @@ struct spot {
     int height = 0;
 };
 
+// The table's figures are pixels at 96 DPI (100 % display scale), which is also what the Qt window
+// works in (its logical pixels). A window that works in its screen's own pixels lays out each
+// figure times dpi / 96, rounded to the nearest pixel (halves away from zero).
+constexpr int basedpi = 96;
+constexpr int scaled(int n, int dpi) {
+    const long long product = static_cast<long long>(n) * dpi;
+    return static_cast<int>(product >= 0 ? (product + basedpi / 2) / basedpi : -((-product + basedpi / 2) / basedpi));
+}
+
 class layoutdoor {
 public:
     virtual ~layoutdoor() = default;
+    // The window's scale; the controls' places and sizes read and set are in pixels of that scale.
+    virtual int dpi() { return basedpi; }
     virtual int clientwidth() = 0;
     virtual int clientheight() = 0;
     // Sizes the splitter; its panes (and so relayout, nested) may follow at once.
@@ -31,7 +42,7 @@ public:
     virtual void labelmargin(int width) = 0;
 };
 
-// The height of the upper band; the plan editor fills the window below it.
+// The height of the upper band at 96 DPI; the plan editor fills the window below it.
 constexpr int bandheight = 140;
 
 // Every run computes everything afresh from the client size, the splitter position and the

@@ -3,7 +3,9 @@
 #pragma once
 
 struct splitrule {
-    static constexpr int barwidth = 7;
+    static constexpr int barwidth = 7;  // at 96 DPI
+
+    int bar = barwidth;  // the bar's width at the window's scale
 
     int leftwidth = 0;   // the position: the width of the left pane
     int rightwidth = 0;
@@ -14,7 +16,7 @@ struct splitrule {
     double share = 1.0;  // available width over right pane width, from the last set or drag
 
     // The splitter's width less the bar: what the two panes share.
-    static int available(int width) { return width - barwidth; }
+    int available(int width) const { return width - bar; }
 
     // A position at or past the available width is taken as one short of it.
     void setposition(int width, int p);

@@ -10,6 +10,8 @@
 #include <ole2.h>
 #include <shlobj.h>
 
+#include <algorithm>
+#include <cmath>
 #include <deque>
 #include <string>
 #include <vector>
@@ -17,9 +19,12 @@
 #include <Scintilla.h>
 
 #include "dispatch.h"
+#include "layout.h"
+#include "plan-editor.h"
 #include "plan.h"
 #include "platform.h"
 #include "session.h"
+#include "display-scale.h"
 #include "win32-host.h"
 #include "window.h"
 
@@ -114,10 +119,11 @@ struct scripted {
         w.settle();
     }
 
-    // Sets the outer size so that the client area is width x height.
+    // Sets the outer size so that the client area is width x height in pixels at 96 DPI, times the
+    // window's scale.
     void resizeclient(int width, int height) {
-        RECT r{0, 0, width, height};
-        AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrW(w.handle, GWL_STYLE)), FALSE, 0);
+        const RECT r = display::outer({0, 0, scaled(width, w.dpi()), scaled(height, w.dpi())},
+                                      static_cast<DWORD>(GetWindowLongPtrW(w.handle, GWL_STYLE)), 0, w.dpi());
         SetWindowPos(w.handle, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER);
         w.settle();
     }
@@ -198,44 +204,80 @@ std::wstring classof(HWND c) {
     return name;
 }
 
-// Every control the relayout table moves, where it stands for the left pane P and the right R.
-std::vector<std::pair<const char*, std::pair<HWND, place>>> expected(scripted& t, int W, int H, int P) {
-    const int R = W - P;
-    const int half = (R - 255) / 2;
+// The scale the tests run at: the prefix's LogPixels (96, 144 or 192 in the test runs).
+int testdpi() { return display::systemdpi(); }
+double factor() { return testdpi() / 96.0; }
+// A figure of the table at the test's scale.
+int px(int n) { return scaled(n, testdpi()); }
+// Each figure of the table is rounded at the scale on its own, so a place that adds up several of
+// them may be off the exact product by a pixel or two; at 96 DPI it is exact.
+int slack() { return testdpi() == 96 ? 0 : 2; }
+
+struct fplace {
+    double x, y, width, height;
+};
+
+// Every control the relayout table moves, where it stands for the client width W and height H and
+// the left pane P (all in the window's pixels), each figure of the table times the scale s.
+std::vector<std::pair<const char*, std::pair<HWND, fplace>>> expected(scripted& t, int W, int H, int P) {
+    const double s = t.w.dpi() / 96.0;
+    const double R = W - P;
+    const double half = std::trunc((R - 255 * s) / 2);
     mainwindow& w = t.w;
     return {
-        {"path box", {w.paths, {5, 20, P - 55, 20}}},
-        {"browse", {w.browse, {P - 50, 20, 50, 20}}},
-        {"include edit", {w.includepattern, {95, 40, P - 95, 20}}},
-        {"exclude edit", {w.excludepattern, {105, 60, P - 105, 20}}},
-        {"filter", {w.filter, {5, 100, P - 10, 20}}},
-        {"left column", {w.leftcolumn, {5, 120, P - 5, 20}}},
-        {"editor", {w.editor, {0, 140, W, H - 140}}},
-        {"frame", {w.frame, {6, 0, R - 125, 120}}},
-        {"find edit", {w.findtext, {80, 20, half, 20}}},
-        {"arrow", {w.arrow, {80 + half, 23, 20, 17}}},
-        {"replace-with edit", {w.replacetext, {100 + half, 20, half, 20}}},
-        {"replace", {w.replace, {100 + 2 * half, 20, 30, 20}}},
-        {"delete edit", {w.deletepattern, {116, 40, R - 315, 20}}},
-        {"confirm delete", {w.confirmdelete, {R - 199, 40, 74, 20}}},
-        {"skip edit", {w.skippattern, {126, 60, R - 325, 20}}},
-        {"confirm skip", {w.confirmskip, {R - 199, 60, 74, 20}}},
-        {"note", {w.note, {15, 100, R - 135, 17}}},
-        {"reset", {w.reset, {R - 114, 10, 100, 50}}},
-        {"rename", {w.rename, {R - 114, 60, 100, 50}}},
-        {"right column", {w.rightcolumn, {6, 120, R - 15, 20}}},
-        {"left pane", {w.left, {0, 0, P, 140}}},
-        {"right pane", {w.right, {P + 7, 0, R - 7, 140}}},
-        {"splitter", {w.split->handle, {0, 0, W, 140}}},
+        {"path box", {w.paths, {5 * s, 20 * s, P - 55 * s, 20 * s}}},
+        {"browse", {w.browse, {P - 50 * s, 20 * s, 50 * s, 20 * s}}},
+        {"include edit", {w.includepattern, {95 * s, 40 * s, P - 95 * s, 20 * s}}},
+        {"exclude edit", {w.excludepattern, {105 * s, 60 * s, P - 105 * s, 20 * s}}},
+        {"filter", {w.filter, {5 * s, 100 * s, P - 10 * s, 20 * s}}},
+        {"left column", {w.leftcolumn, {5 * s, 120 * s, P - 5 * s, 20 * s}}},
+        {"editor", {w.editor, {0, 140 * s, 1.0 * W, H - 140 * s}}},
+        {"frame", {w.frame, {6 * s, 0, R - 125 * s, 120 * s}}},
+        {"find edit", {w.findtext, {80 * s, 20 * s, half, 20 * s}}},
+        {"arrow", {w.arrow, {80 * s + half, 23 * s, 20 * s, 17 * s}}},
+        {"replace-with edit", {w.replacetext, {100 * s + half, 20 * s, half, 20 * s}}},
+        {"replace", {w.replace, {100 * s + 2 * half, 20 * s, 30 * s, 20 * s}}},
+        {"delete edit", {w.deletepattern, {116 * s, 40 * s, R - 315 * s, 20 * s}}},
+        {"confirm delete", {w.confirmdelete, {R - 199 * s, 40 * s, 74 * s, 20 * s}}},
+        {"skip edit", {w.skippattern, {126 * s, 60 * s, R - 325 * s, 20 * s}}},
+        {"confirm skip", {w.confirmskip, {R - 199 * s, 60 * s, 74 * s, 20 * s}}},
+        {"note", {w.note, {15 * s, 100 * s, R - 135 * s, 17 * s}}},
+        {"reset", {w.reset, {R - 114 * s, 10 * s, 100 * s, 50 * s}}},
+        {"rename", {w.rename, {R - 114 * s, 60 * s, 100 * s, 50 * s}}},
+        {"right column", {w.rightcolumn, {6 * s, 120 * s, R - 15 * s, 20 * s}}},
+        {"left pane", {w.left, {0, 0, 1.0 * P, 140 * s}}},
+        {"right pane", {w.right, {P + 7 * s, 0, R - 7 * s, 140 * s}}},
+        {"splitter", {w.split->handle, {0, 0, 1.0 * W, 140 * s}}},
     };
 }
 
-void checklayout(scripted& t, int W, int H, int P) {
-    EXPECT_EQ(t.position(), P);
-    for (const auto& [name, c] : expected(t, W, H, P)) EXPECT_EQ(placeof(c.first), c.second) << name << " at " << W << " x " << H;
-    EXPECT_EQ(t.margin(0), 30);
-    EXPECT_EQ(t.margin(1), P - 30);
-    EXPECT_EQ(t.margin(2), 5);
+// The layout for a client area of W x H and a left pane of P, pixels at 96 DPI: the window's own
+// client size and splitter position near those figures times the scale, and every control where
+// the table puts it for the real ones.
+// sized: whether the client area itself is W x H times the scale (false where the window system
+// set it otherwise; the controls are checked against the real one).
+void checklayout(scripted& t, int W, int H, int P, bool sized = true) {
+    const RECT c = t.client();
+    const int dpi = t.w.dpi();
+    const double s = dpi / 96.0;
+    const int tol = dpi == 96 ? 0 : 2;
+    if (sized) {
+        EXPECT_NEAR(c.right, W * s, tol);
+        EXPECT_NEAR(c.bottom, H * s, tol);
+        EXPECT_NEAR(t.position(), P * s, tol);
+    }
+    const int p = t.position();
+    for (const auto& [name, e] : expected(t, c.right, c.bottom, p)) {
+        const place got = placeof(e.first);
+        const fplace& want = e.second;
+        const bool fits = std::abs(got.x - want.x) <= tol && std::abs(got.y - want.y) <= tol &&
+                          std::abs(got.width - want.width) <= tol && std::abs(got.height - want.height) <= tol;
+        EXPECT_TRUE(fits) << name << " at " << W << " x " << H << " (dpi " << dpi << "): " << got << ", expected ("
+                          << want.x << ", " << want.y << ", " << want.width << ", " << want.height << ")";
+    }
+    EXPECT_EQ(t.margin(0), scaled(30, dpi));
+    EXPECT_EQ(t.margin(1), p - scaled(30, dpi));
+    EXPECT_EQ(t.margin(2), scaled(5, dpi));
 }
 
 }  // namespace
@@ -243,14 +285,15 @@ void checklayout(scripted& t, int W, int H, int P) {
 TEST(win32window, startsat800x600withthetableslayout) {
     scripted t;
     const RECT c = t.client();
-    EXPECT_EQ(c.right, 800);
-    EXPECT_EQ(c.bottom, 600);
+    EXPECT_EQ(c.right, px(800));
+    EXPECT_EQ(c.bottom, px(600));
+    EXPECT_EQ(t.w.dpi(), testdpi());
     checklayout(t, 800, 600, 240);
     // The table's own figures at 800 x 600, spelled out once.
-    EXPECT_EQ(placeof(t.w.findtext).width, 152);
-    EXPECT_EQ(placeof(t.w.replace).x, 404);
-    EXPECT_EQ(placeof(t.w.reset).x, 446);
-    EXPECT_EQ(placeof(t.w.confirmdelete).x, 361);
+    EXPECT_NEAR(placeof(t.w.findtext).width, 152 * factor(), slack());
+    EXPECT_NEAR(placeof(t.w.replace).x, 404 * factor(), slack());
+    EXPECT_NEAR(placeof(t.w.reset).x, 446 * factor(), slack());
+    EXPECT_NEAR(placeof(t.w.confirmdelete).x, 361 * factor(), slack());
     // Centred on the primary screen, halves rounded down.
     RECT outer{};
     GetWindowRect(t.w.handle, &outer);
@@ -264,7 +307,7 @@ TEST(win32window, relayoutatotherwidthsandbackagain) {
     // A bar never dragged: the right pane keeps 553 / 793 of the available width.
     t.resizeclient(1600, 900);
     checklayout(t, 1600, 900, 483);
-    EXPECT_EQ(t.margin(1), 453);
+    EXPECT_NEAR(t.margin(1), 453 * factor(), slack());
     t.resizeclient(1000, 700);
     checklayout(t, 1000, 700, 1000 - 7 - (993 * 553 / 793));
     t.resizeclient(800, 600);
@@ -369,7 +412,7 @@ TEST(win32window, editorconfiguration) {
     scripted t;
     char font[64] = {};
     t.sci(SCI_STYLEGETFONT, STYLE_DEFAULT, reinterpret_cast<LPARAM>(font));
-    EXPECT_EQ(std::string(font), "\xe5\xae\x8b\xe4\xbd\x93");
+    EXPECT_EQ(std::string(font), narrow(u16(planeditor::editorface())));
     EXPECT_EQ(t.sci(SCI_GETCODEPAGE), SC_CP_UTF8);
     EXPECT_EQ(t.sci(SCI_STYLEGETSIZE, STYLE_DEFAULT), 9);
     const std::pair<int, int> types[] = {{0, SC_MARGIN_NUMBER}, {1, SC_MARGIN_TEXT}, {2, SC_MARGIN_SYMBOL}};
@@ -382,7 +425,7 @@ TEST(win32window, editorconfiguration) {
     EXPECT_EQ(t.sci(SCI_STYLEGETBACK, STYLE_LINENUMBER), 172 | (212 << 8) | (204 << 16));
     EXPECT_EQ(t.sci(SCI_STYLEGETBACK, 1), 228 | (255 << 8) | (255 << 16));
     EXPECT_EQ(t.sci(SCI_GETLINECOUNT), 1);
-    EXPECT_EQ(t.margin(1), 210);
+    EXPECT_EQ(t.margin(1), px(240) - px(30));
 }
 
 TEST(win32window, minimumtrackingsize) {
@@ -390,8 +433,9 @@ TEST(win32window, minimumtrackingsize) {
     MINMAXINFO info{};
     info.ptMaxTrackSize = {12345, 6789};
     SendMessageW(t.w.handle, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
-    EXPECT_EQ(info.ptMinTrackSize.x, 800 + 2 * GetSystemMetrics(SM_CXFRAME));
-    EXPECT_EQ(info.ptMinTrackSize.y, 600 + 2 * GetSystemMetrics(SM_CYFRAME));
+    const int framex = display::metric(SM_CXFRAME, testdpi()), framey = display::metric(SM_CYFRAME, testdpi());
+    EXPECT_EQ(info.ptMinTrackSize.x, px(800) + 2 * framex);
+    EXPECT_EQ(info.ptMinTrackSize.y, px(600) + 2 * framey);
     EXPECT_EQ(info.ptMaxTrackSize.x, 12345);  // nothing else is changed
     // The panes see the callback too, but only the main window's minimum matters to the system.
     RECT r{};
@@ -399,7 +443,7 @@ TEST(win32window, minimumtrackingsize) {
     SetWindowPos(t.w.handle, nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER);
     t.w.settle();
     GetWindowRect(t.w.handle, &r);
-    EXPECT_GE(r.right - r.left, 800 + 2 * GetSystemMetrics(SM_CXFRAME));
+    EXPECT_GE(r.right - r.left, px(800) + 2 * framex);
 }
 
 TEST(win32window, draggingthebar) {
@@ -410,7 +454,7 @@ TEST(win32window, draggingthebar) {
     // Far left stops at 240; far right where the right pane would get narrower than 420.
     const row rows[] = {{300, 300}, {0, 240}, {700, 800 - 7 - 420}, {260, 260}};
     for (const row& r : rows) {
-        t.drag(r.to);
+        t.drag(px(r.to));
         checklayout(t, 800, 600, r.position);
     }
     // After a drag the right pane's share is kept on resizing.
@@ -644,4 +688,372 @@ TEST(win32window, thesystemmenuandtheundokeyloadtheundoplan) {
     t.answers = {true};
     press();
     EXPECT_EQ(t.editortext(), before);
+}
+
+namespace {
+// The program's own window in another process, found by its class.
+struct found {
+    DWORD pid;
+    HWND window = nullptr;
+};
+
+BOOL CALLBACK findwindow(HWND window, LPARAM data) {
+    auto* f = reinterpret_cast<found*>(data);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid == f->pid && classof(window) == L"QuilloryWindow") {
+        f->window = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The text of a window in another process; WM_GETTEXT is carried across by the system.
+std::u16string textof(HWND window) {
+    const auto length = SendMessageW(window, WM_GETTEXTLENGTH, 0, 0);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(wcslen(text.c_str()));
+    return u16(text);
+}
+
+// The program as the build made it, named as Windows sees the Linux file (drive Z: is "/").
+std::wstring programpath() {
+    std::wstring path = L"Z:";
+    for (const char c : std::string(QUILLORY_EXE)) path += c == '/' ? L'\\' : static_cast<wchar_t>(c);
+    return path;
+}
+}  // namespace
+
+TEST(win32window, pathsonthecommandlinearetakenasadrop) {
+    scratch tree;
+    const std::wstring spaced = tree.folder(L"with space");
+    tree.file(L"with space\\inner.txt");
+    const std::wstring plain = tree.file(L"plain.txt");
+    // As Explorer starts it for items dropped onto its icon: each path quoted; the second one
+    // relative to the current folder, as from a shortcut or a console.
+    const std::wstring exe = programpath();
+    std::wstring line = L"\"" + exe + L"\" \"" + spaced + L"\" plain.txt";
+    STARTUPINFOW start{};
+    start.cb = sizeof start;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, tree.root.c_str(), &start, &process))
+        << GetLastError();
+    found f{process.dwProcessId};
+    HWND editor = nullptr, paths = nullptr;
+    std::u16string plan;
+    for (int i = 0; i < 300 && plan.empty(); ++i) {
+        Sleep(100);
+        if (!f.window) EnumWindows(findwindow, reinterpret_cast<LPARAM>(&f));
+        if (!f.window) continue;
+        editor = FindWindowExW(f.window, nullptr, L"Scintilla", nullptr);
+        if (editor) plan = textof(editor);
+    }
+    ASSERT_NE(f.window, nullptr);
+    // The plan of both items, full paths on the right (the start state), in sorted order.
+    EXPECT_EQ(plan, u16(plain) + u"\n" + u16(spaced));
+    // The path box shows them in the order given, each whole, as a drop's paths are.
+    EnumChildWindows(
+        f.window,
+        [](HWND c, LPARAM data) {
+            if (classof(c) == L"Edit" && (GetWindowLongPtrW(c, GWL_STYLE) & ES_MULTILINE)) {
+                *reinterpret_cast<HWND*>(data) = c;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&paths));
+    ASSERT_NE(paths, nullptr);
+    EXPECT_EQ(textof(paths), u16(spaced) + u"\r\n" + u16(plain));
+    PostMessageW(f.window, WM_CLOSE, 0, 0);
+    const DWORD waited = WaitForSingleObject(process.hProcess, 20000);
+    EXPECT_EQ(waited, WAIT_OBJECT_0);
+    // A box left open (the notice of an empty list) keeps it running: it must not outlive the test.
+    if (waited != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 1);
+    DWORD code = 1;
+    GetExitCodeProcess(process.hProcess, &code);
+    EXPECT_EQ(code, 0u);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+}
+
+namespace {
+// The bytes of one resource of a module loaded as data.
+std::string resourcebytes(HMODULE module, const wchar_t* type, const wchar_t* name) {
+    HRSRC found = FindResourceW(module, name, type);
+    if (!found) return {};
+    HGLOBAL loaded = LoadResource(module, found);
+    const auto* data = static_cast<const char*>(LockResource(loaded));
+    return data ? std::string(data, SizeofResource(module, found)) : std::string();
+}
+
+// What the .ico's group tells of each image: its width (0 stands for 256).
+#pragma pack(push, 2)
+struct groupentry {
+    BYTE width, height, colours, reserved;
+    WORD planes, bits;
+    DWORD bytes;
+    WORD id;
+};
+#pragma pack(pop)
+}  // namespace
+
+TEST(win32window, theprogramcarriesmanifesticonandversion) {
+    const std::wstring exe = programpath();
+    HMODULE module = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(module, nullptr) << GetLastError();
+    // The manifest that the process starts with.
+    const std::string manifest = resourcebytes(module, MAKEINTRESOURCEW(24), MAKEINTRESOURCEW(1));
+    for (const char* entry : {
+             "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
+             "<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2</dpiAwareness>",
+             "<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true/pm</dpiAware>",
+             "<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">true</longPathAware>",
+             "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>",
+             "<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>",
+         })
+        EXPECT_NE(manifest.find(entry), std::string::npos) << entry;
+    // The icon: one image for each size of 16 to 256 pixels.
+    const std::string group = resourcebytes(module, MAKEINTRESOURCEW(14), MAKEINTRESOURCEW(1));
+    ASSERT_GE(group.size(), 6u);
+    const auto count = *reinterpret_cast<const WORD*>(group.data() + 4);
+    ASSERT_EQ(group.size(), 6 + count * sizeof(groupentry));
+    std::vector<int> sizes;
+    for (WORD i = 0; i < count; ++i) {
+        const auto* e = reinterpret_cast<const groupentry*>(group.data() + 6 + i * sizeof(groupentry));
+        sizes.push_back(e->width == 0 ? 256 : e->width);
+        EXPECT_EQ(e->bits, 32);
+    }
+    EXPECT_EQ(sizes, (std::vector<int>{16, 20, 24, 32, 40, 48, 64, 256}));
+    FreeLibrary(module);
+    // The version information, as Explorer's properties show it.
+    DWORD ignored = 0;
+    std::vector<char> info(GetFileVersionInfoSizeW(exe.c_str(), &ignored));
+    ASSERT_FALSE(info.empty());
+    ASSERT_TRUE(GetFileVersionInfoW(exe.c_str(), 0, static_cast<DWORD>(info.size()), info.data()));
+    const auto value = [&](const wchar_t* name) {
+        wchar_t* text = nullptr;
+        UINT length = 0;
+        const std::wstring key = std::wstring(L"\\StringFileInfo\\000004b0\\") + name;
+        if (!VerQueryValueW(info.data(), key.c_str(), reinterpret_cast<void**>(&text), &length) || !text) return std::u16string();
+        return u16(text);
+    };
+    EXPECT_EQ(value(L"ProductName"), u"Quillory");
+    EXPECT_EQ(value(L"ProductVersion"), u16(QUILLORY_VERSION));
+    EXPECT_EQ(value(L"FileVersion"), u16(QUILLORY_VERSION));
+    EXPECT_FALSE(value(L"FileDescription").empty());
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+    EXPECT_EQ(fixed->dwProductVersionMS, static_cast<DWORD>((QUILLORY_MAJOR << 16) | QUILLORY_MINOR));
+}
+
+namespace {
+// The height of the font a control was given.
+int fontheight(HWND control) {
+    LOGFONTW font{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)), sizeof font, &font);
+    return std::abs(font.lfHeight);
+}
+
+int messagefontheight(int dpi) {
+    LOGFONTW font{};
+    display::messagefont(font, dpi);
+    return std::abs(font.lfHeight);
+}
+}  // namespace
+
+TEST(win32window, movingtoascreenofanotherscalelaysoutagain) {
+    scripted t;
+    t.drag(px(300));
+    const int from = t.w.dpi();
+    EXPECT_EQ(fontheight(t.w.browse), messagefontheight(from));
+    for (const int to : {from == 144 ? 192 : 144, from}) {
+        // The rectangle Windows suggests: the same corner, the same client area in pixels at 96 DPI.
+        // (Wine draws the caption and frame at the system's scale whatever the window's, so they are
+        // taken as they are.)
+        RECT outer{};
+        GetWindowRect(t.w.handle, &outer);
+        const RECT client = t.client();
+        const RECT suggested{outer.left, outer.top, outer.right - client.right + scaled(800, to),
+                             outer.bottom - client.bottom + scaled(600, to)};
+        SendMessageW(t.w.handle, WM_DPICHANGED, MAKEWPARAM(to, to), reinterpret_cast<LPARAM>(&suggested));
+        t.w.settle();
+        EXPECT_EQ(t.w.dpi(), to);
+        GetWindowRect(t.w.handle, &outer);
+        EXPECT_EQ(outer.left, suggested.left);
+        EXPECT_EQ(outer.top, suggested.top);
+        // The new minimum counts the frame at the new scale, which Wine does not draw so: the
+        // window may come out a few pixels larger than suggested, never smaller.
+        EXPECT_GE(outer.right - outer.left, suggested.right - suggested.left);
+        EXPECT_GE(outer.bottom - outer.top, suggested.bottom - suggested.top);
+        EXPECT_LE(outer.right - outer.left, suggested.right - suggested.left + 2 * display::metric(SM_CXFRAME, to));
+        // The bar keeps its share, every control and margin follows at the new scale.
+        const RECT now = t.client();
+        EXPECT_NEAR(t.position(), 300.0 * now.right / scaled(800, to) * to / 96, 2);
+        checklayout(t, 800, 600, 300, false);
+        for (HWND c : {t.w.prompt, t.w.browse, t.w.findtext, t.w.note, t.w.rename}) EXPECT_EQ(fontheight(c), messagefontheight(to));
+        MINMAXINFO info{};
+        SendMessageW(t.w.handle, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+        EXPECT_EQ(info.ptMinTrackSize.x, scaled(800, to) + 2 * display::metric(SM_CXFRAME, to));
+    }
+}
+
+TEST(win32window, ctrlaselectsthewholetextofeveryedit) {
+    scripted t;
+    mainwindow& w = t.w;
+    const std::pair<HWND, const wchar_t*> edits[] = {
+        {w.paths, L"C:\\one\r\nC:\\two"}, {w.includepattern, L"\\.jpg$"}, {w.excludepattern, L"tmp"},
+        {w.findtext, L"IMG_"},            {w.replacetext, L"holiday-"},  {w.deletepattern, L"旧"},
+        {w.skippattern, L"keep"},
+    };
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    const auto press = [&](HWND target, bool control) {
+        BYTE held[256];
+        std::copy(std::begin(keys), std::end(keys), held);
+        held[VK_CONTROL] = control ? 0x80 : 0;
+        SetKeyboardState(held);
+        PostMessageW(target, WM_KEYDOWN, 'A', 1);
+        PostMessageW(target, WM_KEYUP, 'A', 0xC0000001);
+        w.settle();
+        SetKeyboardState(keys);
+    };
+    for (const auto& [edit, text] : edits) {
+        SetWindowTextW(edit, text);
+        SetFocus(edit);
+        SendMessageW(edit, EM_SETSEL, 2, 2);
+        press(edit, true);
+        DWORD start = 1, end = 0;
+        SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        EXPECT_EQ(start, 0u) << narrow(u16(text));
+        EXPECT_EQ(end, static_cast<DWORD>(GetWindowTextLengthW(edit))) << narrow(u16(text));
+        EXPECT_EQ(windowtext(edit), u16(text));  // nothing typed, nothing replaced
+    }
+    // A plain "a" is typed as ever.
+    SetWindowTextW(w.findtext, L"");
+    SetFocus(w.findtext);
+    press(w.findtext, false);
+    EXPECT_EQ(windowtext(w.findtext), u"a");
+    // The plan editor selects all of itself.
+    t.seteditortext("one\ntwo");
+    SetFocus(w.editor);
+    press(w.editor, true);
+    EXPECT_EQ(t.sci(SCI_GETSELECTIONSTART), 0);
+    EXPECT_EQ(t.sci(SCI_GETSELECTIONEND), 7);
+}
+
+TEST(win32window, theeditorsfacebywhatthesystemsfontsknow) {
+    // A Chinese system knows "宋体"; another knows the same font only as "SimSun"; one without it
+    // gets the message font's face.
+    const std::wstring message = L"Segoe UI";
+    const struct {
+        std::vector<std::wstring> known;
+        std::wstring face;
+    } rows[] = {
+        {{L"宋体", L"SimSun"}, L"宋体"},
+        {{L"SimSun"}, L"SimSun"},
+        {{}, message},
+        {{L"宋体"}, L"宋体"},
+    };
+    for (const auto& r : rows) {
+        const auto resolves = [&](const std::wstring& face) { return std::find(r.known.begin(), r.known.end(), face) != r.known.end(); };
+        EXPECT_EQ(planeditor::chooseface(resolves, message), r.face);
+    }
+    // The real lookup: the chosen face is one the fonts give under that name, or the message
+    // font's when neither name is known.
+    const std::wstring chosen = planeditor::editorface();
+    const bool either = planeditor::faceresolves(L"宋体") || planeditor::faceresolves(L"SimSun");
+    LOGFONTW font{};
+    display::messagefont(font, 96);
+    if (either) {
+        EXPECT_TRUE(planeditor::faceresolves(chosen)) << narrow(u16(chosen));
+    } else {
+        EXPECT_EQ(chosen, std::wstring(font.lfFaceName));
+    }
+    EXPECT_FALSE(planeditor::faceresolves(L"No Such Face Anywhere"));
+}
+
+namespace {
+// Wine learns the names its fonts answer to from this table when a process starts; a name given a
+// real font here is a face the font system knows, as an installed font's names are on Windows.
+constexpr wchar_t replacements[] = L"Software\\Wine\\Fonts\\Replacements";
+
+void knowface(const wchar_t* face, bool known) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, replacements, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS) return;
+    if (known) {
+        const wchar_t real[] = L"Noto Sans CJK SC";
+        RegSetValueExW(key, face, 0, REG_SZ, reinterpret_cast<const BYTE*>(real), sizeof real);
+    } else {
+        RegDeleteValueW(key, face);
+    }
+    RegCloseKey(key);
+}
+
+// The face a fresh process of these tests chooses for the plan editor.
+std::wstring faceinfreshprocess() {
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    wchar_t temp[MAX_PATH + 1] = {};
+    GetTempPathW(MAX_PATH + 1, temp);
+    const std::wstring report = std::wstring(temp) + L"quillory-face-" + std::to_wstring(GetCurrentProcessId()) + L".txt";
+    DeleteFileW(report.c_str());
+    SetEnvironmentVariableW(L"QUILLORY_FACE_REPORT", report.c_str());
+    std::wstring line = L"\"" + std::wstring(self) + L"\" --gtest_filter=win32window.reportstheeditorsface";
+    STARTUPINFOW start{};
+    start.cb = sizeof start;
+    PROCESS_INFORMATION process{};
+    const BOOL started = CreateProcessW(self, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start, &process);
+    SetEnvironmentVariableW(L"QUILLORY_FACE_REPORT", nullptr);
+    if (!started) return L"(not started)";
+    WaitForSingleObject(process.hProcess, 60000);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    std::wstring face;
+    HANDLE h = CreateFileW(report.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return L"(no report)";
+    wchar_t buffer[LF_FACESIZE] = {};
+    DWORD bytes = 0;
+    ReadFile(h, buffer, sizeof buffer - sizeof(wchar_t), &bytes, nullptr);
+    CloseHandle(h);
+    DeleteFileW(report.c_str());
+    return std::wstring(buffer, bytes / sizeof(wchar_t));
+}
+}  // namespace
+
+// Run by the test below in a process of its own.
+TEST(win32window, reportstheeditorsface) {
+    wchar_t report[MAX_PATH] = {};
+    if (!GetEnvironmentVariableW(L"QUILLORY_FACE_REPORT", report, MAX_PATH)) GTEST_SKIP() << "started by theeditorsfaceonthreesystems";
+    const std::wstring face = planeditor::editorface();
+    HANDLE h = CreateFileW(report, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(h, face.data(), static_cast<DWORD>(face.size() * sizeof(wchar_t)), &written, nullptr);
+    CloseHandle(h);
+}
+
+TEST(win32window, theeditorsfaceonthreesystems) {
+    if (!GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version"))
+        GTEST_SKIP() << "which names the fonts answer to is the system's own on Windows; under Wine the test sets them";
+    LOGFONTW message{};
+    display::messagefont(message, 96);
+    // A Chinese system knows the font by both names, one of another language by its English name
+    // only, and a system without it by neither.
+    const struct {
+        bool chinese, english;
+        std::wstring face;
+    } systems[] = {
+        {true, true, L"宋体"},
+        {false, true, L"SimSun"},
+        {false, false, message.lfFaceName},
+    };
+    for (const auto& system : systems) {
+        knowface(L"宋体", system.chinese);
+        knowface(L"SimSun", system.english);
+        EXPECT_EQ(faceinfreshprocess(), system.face) << system.chinese << system.english;
+    }
+    knowface(L"宋体", false);
+    knowface(L"SimSun", false);
 }

@@ -16,7 +16,7 @@ public:
     // The width of the left pane.
     int position() const { return rule.leftwidth; }
     // Width less the bar: what the two panes share.
-    int available() const { return splitrule::available(width()); }
+    int available() const { return rule.available(width()); }
     // Available width over right pane width, from the last time the position was set or dragged.
     double ratio() const { return rule.share; }
 

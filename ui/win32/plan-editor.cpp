@@ -6,13 +6,17 @@
 
 #include <Scintilla.h>
 
+#include "display-scale.h"
+#include "layout.h"
+#include "platform.h"
+
 namespace {
 // Scintilla colours: red in the low byte, then green, then blue.
 constexpr LPARAM rgb(int r, int g, int b) { return r | (g << 8) | (b << 16); }
 
-constexpr char fontname[] = "\xe5\xae\x8b\xe4\xbd\x93";  // "宋体" as UTF-8
 constexpr WPARAM labelmargin = 1;
-constexpr LPARAM numberwidth = 30;
+constexpr int numberwidth = 30;
+constexpr int symbolwidth = 5;
 
 void send(HWND editor, UINT message, WPARAM wparam, LPARAM lparam) { SendMessageW(editor, message, wparam, lparam); }
 
@@ -41,22 +45,64 @@ HWND create(HWND parent, int x, int y, int width, int height) {
     return editor;
 }
 
-void configure(HWND editor) {
-    send(editor, SCI_STYLESETFONT, STYLE_DEFAULT, reinterpret_cast<LPARAM>(fontname));
+std::wstring chooseface(const std::function<bool(const std::wstring&)>& resolves, const std::wstring& messageface) {
+    for (const wchar_t* face : {L"宋体", L"SimSun"})
+        if (resolves(face)) return face;
+    return messageface;
+}
+
+bool faceresolves(const std::wstring& face) {
+    LOGFONTW wanted{};
+    wanted.lfHeight = -12;
+    wanted.lfCharSet = DEFAULT_CHARSET;
+    if (face.size() >= LF_FACESIZE) return false;
+    face.copy(wanted.lfFaceName, face.size());
+    const HFONT font = CreateFontIndirectW(&wanted);
+    const HDC dc = GetDC(nullptr);
+    if (!font || !dc) {
+        if (font) DeleteObject(font);
+        if (dc) ReleaseDC(nullptr, dc);
+        return false;
+    }
+    const HGDIOBJ old = SelectObject(dc, font);
+    wchar_t given[LF_FACESIZE] = {};
+    const int n = GetTextFaceW(dc, LF_FACESIZE, given);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    DeleteObject(font);
+    // Font names are compared as the system compares them, without regard to letter case.
+    return n > 0 && CompareStringOrdinal(given, -1, face.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+std::wstring editorface() {
+    LOGFONTW message{};
+    const std::wstring fallback = display::messagefont(message, basedpi) ? message.lfFaceName : L"";
+    return chooseface(faceresolves, fallback);
+}
+
+void configure(HWND editor, int dpi) {
+    const std::wstring face = editorface();
+    const std::string utf8 = plat::toutf8(std::u16string(face.begin(), face.end()));
+    send(editor, SCI_STYLESETFONT, STYLE_DEFAULT, reinterpret_cast<LPARAM>(utf8.c_str()));
     send(editor, SCI_STYLESETSIZE, STYLE_DEFAULT, 9);
     send(editor, SCI_SETMARGINTYPEN, 0, SC_MARGIN_NUMBER);
-    send(editor, SCI_SETMARGINWIDTHN, 0, numberwidth);
+    send(editor, SCI_SETMARGINWIDTHN, 0, scaled(numberwidth, dpi));
     send(editor, SCI_SETMARGINTYPEN, labelmargin, SC_MARGIN_TEXT);
-    send(editor, SCI_SETMARGINWIDTHN, labelmargin, 250);
+    send(editor, SCI_SETMARGINWIDTHN, labelmargin, scaled(250, dpi));
     send(editor, SCI_SETMARGINMASKN, labelmargin, static_cast<LPARAM>(static_cast<unsigned>(SC_MASK_FOLDERS)));
     send(editor, SCI_SETMARGINTYPEN, 2, SC_MARGIN_SYMBOL);
-    send(editor, SCI_SETMARGINWIDTHN, 2, 5);
+    send(editor, SCI_SETMARGINWIDTHN, 2, scaled(symbolwidth, dpi));
     send(editor, SCI_SETMARGINMASKN, 2, static_cast<LPARAM>(static_cast<unsigned>(SC_MASK_FOLDERS)));
     send(editor, SCI_STYLESETBACK, STYLE_LINENUMBER, rgb(172, 212, 204));
     send(editor, SCI_SETFOLDMARGINCOLOUR, 1, rgb(200, 255, 255));
     send(editor, SCI_STYLESETBACK, STYLE_DEFAULT, rgb(255, 255, 235));
     send(editor, SCI_STYLESETBACK, 1, rgb(228, 255, 255));
     send(editor, SCI_SETMARGINSENSITIVEN, labelmargin, 1);
+}
+
+void rescale(HWND editor, int dpi) {
+    send(editor, SCI_SETMARGINWIDTHN, 0, scaled(numberwidth, dpi));
+    send(editor, SCI_SETMARGINWIDTHN, 2, scaled(symbolwidth, dpi));
 }
 
 void labelwidth(HWND editor, int width) { send(editor, SCI_SETMARGINWIDTHN, labelmargin, width); }

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "display-scale.h"
+#include "layout.h"
 #include "stage-text.h"
 
 namespace {
@@ -25,12 +27,13 @@ void progresswindow::registerclass(HINSTANCE instance) {
 
 void progresswindow::create(HWND owner) {
     const HINSTANCE instance = owner ? reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(owner, GWLP_HINSTANCE)) : GetModuleHandleW(nullptr);
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof metrics;
-    if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) font = CreateFontIndirectW(&metrics.lfMessageFont);
-    RECT frame{0, 0, 380, 130};
+    // Its figures are pixels at 96 DPI, laid out at the scale of the main window's screen.
+    const int dpi = owner ? display::windowdpi(owner) : display::systemdpi();
+    const auto px = [dpi](int n) { return scaled(n, dpi); };
+    LOGFONTW message{};
+    if (display::messagefont(message, dpi)) font = CreateFontIndirectW(&message);
     const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
-    AdjustWindowRectEx(&frame, style, FALSE, WS_EX_DLGMODALFRAME);
+    const RECT frame = display::outer({0, 0, px(380), px(130)}, style, WS_EX_DLGMODALFRAME, dpi);
     const int w = frame.right - frame.left, h = frame.bottom - frame.top;
     // Centred over the main window.
     RECT over{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
@@ -39,7 +42,7 @@ void progresswindow::create(HWND owner) {
     handle = CreateWindowExW(WS_EX_DLGMODALFRAME, classname, L"请稍候", style, x, y, w, h, owner, nullptr, instance, nullptr);
     SetWindowLongPtrW(handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     const auto child = [&](const wchar_t* cls, const wchar_t* text, DWORD more, int cx, int cy, int cw, int ch, HMENU id) {
-        HWND c = CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | more, cx, cy, cw, ch, handle, id, instance, nullptr);
+        HWND c = CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | more, px(cx), px(cy), px(cw), px(ch), handle, id, instance, nullptr);
         SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font ? font : GetStockObject(DEFAULT_GUI_FONT)), FALSE);
         return c;
     };

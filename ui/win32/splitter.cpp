@@ -40,7 +40,7 @@ void splitter::arrange() {
     const int h = r.bottom - r.top;
     // Each pane's WM_SIZE runs relayout, nested, as the window callback does for any pane.
     MoveWindow(left, 0, 0, rule.leftwidth, h, TRUE);
-    MoveWindow(right, rule.leftwidth + splitrule::barwidth, 0, rule.rightwidth, h, TRUE);
+    MoveWindow(right, rule.leftwidth + rule.bar, 0, rule.rightwidth, h, TRUE);
     InvalidateRect(handle, nullptr, TRUE);
 }
 
@@ -54,10 +54,15 @@ void splitter::setminimums(int leftmin, int rightmin) {
     arrange();
 }
 
+void splitter::setbar(int w) {
+    rule.bar = w;
+    arrange();
+}
+
 void splitter::startdrag(int grab) { rule.grabx = grab; }
 
 void splitter::dragto(int pointer) {
-    if (splitrule::available(width()) <= 0) return;
+    if (rule.available(width()) <= 0) return;
     rule.dragto(width(), pointer);
     arrange();
 }
@@ -75,7 +80,7 @@ LRESULT CALLBACK splitter::proc(HWND window, UINT message, WPARAM wparam, LPARAM
         HDC dc = BeginPaint(window, &ps);
         RECT r{};
         GetClientRect(window, &r);
-        RECT bar{self->rule.leftwidth, 0, self->rule.leftwidth + splitrule::barwidth, r.bottom};
+        RECT bar{self->rule.leftwidth, 0, self->rule.leftwidth + self->rule.bar, r.bottom};
         FillRect(dc, &bar, GetSysColorBrush(COLOR_BTNFACE));
         DrawEdge(dc, &bar, EDGE_RAISED, BF_RECT);
         EndPaint(window, &ps);

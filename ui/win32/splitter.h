@@ -18,6 +18,8 @@ public:
     double ratio() const { return rule.share; }
     void setposition(int p);
     void setminimums(int left, int right);
+    // The bar's width at the window's scale.
+    void setbar(int width);
     // Dragging the bar as the mouse does it: grab within the bar, then pointer within the splitter.
     void startdrag(int grab);
     void dragto(int pointer);
@@ -30,7 +32,7 @@ private:
     static LRESULT CALLBACK proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
     int width() const;
     void arrange();
-    bool onbar(int x) const { return x >= rule.leftwidth && x < rule.leftwidth + splitrule::barwidth; }
+    bool onbar(int x) const { return x >= rule.leftwidth && x < rule.leftwidth + rule.bar; }
 
     splitrule rule;
     bool dragging = false;

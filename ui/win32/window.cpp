@@ -7,6 +7,7 @@
 
 #include <Scintilla.h>
 
+#include "display-scale.h"
 #include "drops.h"
 #include "plan-editor.h"
 #include "platform.h"
@@ -36,6 +37,19 @@ std::wstring withcrlf(const std::u16string& list) {
     return text;
 }
 
+// Ctrl+A selects the whole text of an edit, as in any Windows program; the classic multi-line edit
+// does not do it itself. (The plan editor, Scintilla, does.) True when the key was taken.
+bool selectall(const MSG& msg) {
+    if (msg.message != WM_KEYDOWN || msg.wParam != 'A') return false;
+    const auto down = [](int key) { return (GetKeyState(key) & 0x8000) != 0; };
+    if (!down(VK_CONTROL) || down(VK_MENU) || down(VK_SHIFT)) return false;
+    wchar_t cls[16] = {};
+    GetClassNameW(msg.hwnd, cls, 16);
+    if (_wcsicmp(cls, L"Edit") != 0) return false;
+    SendMessageW(msg.hwnd, EM_SETSEL, 0, -1);
+    return true;
+}
+
 // The shell's folder chooser with an edit box and the new-style dialog over the whole namespace,
 // starting with nothing selected. The chosen folder's file-system path ends with one backslash;
 // empty when cancelled or when the location has no file-system path.
@@ -62,13 +76,19 @@ void mainwindow::registerclasses(HINSTANCE instance) {
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = windowproc;
     wc.hInstance = instance;
-    wc.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+    // The program's own icon (resource 1, from quillory.rc); a program without one (the tests)
+    // shows the system's.
+    wc.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
+    wc.hIconSm = static_cast<HICON>(
+        LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+    if (!wc.hIcon) wc.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     wc.lpszClassName = windowclass;
     RegisterClassExW(&wc);
     wc.lpfnWndProc = paneproc;
     wc.hIcon = nullptr;
+    wc.hIconSm = nullptr;
     wc.lpszClassName = paneclass;
     RegisterClassExW(&wc);
     splitter::registerclass(instance);
@@ -77,9 +97,21 @@ void mainwindow::registerclasses(HINSTANCE instance) {
 }
 
 HWND mainwindow::make(DWORD exstyle, const wchar_t* cls, const wchar_t* text, DWORD style, HWND parent, int x, int y, int width, int height) {
-    HWND w = CreateWindowExW(exstyle, cls, text, style, x, y, width, height, parent, nullptr, instance, nullptr);
+    HWND w = CreateWindowExW(exstyle, cls, text, style, px(x), px(y), px(width), px(height), parent, nullptr, instance, nullptr);
     SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    made.push_back({w, {x, y, width, height}});
     return w;
+}
+
+void mainwindow::makefont() {
+    // Controls use the system's message font, or the default GUI font when that cannot be had.
+    const HFONT old = ownfont ? font : nullptr;
+    LOGFONTW message{};
+    font = display::messagefont(message, scale) ? CreateFontIndirectW(&message) : nullptr;
+    ownfont = font != nullptr;
+    if (!font) font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    for (const madecontrol& c : made) SendMessageW(c.handle, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    if (old) DeleteObject(old);
 }
 
 void mainwindow::addtip(HWND control, const wchar_t* text) {
@@ -93,16 +125,13 @@ void mainwindow::addtip(HWND control, const wchar_t* text) {
 }
 
 mainwindow::mainwindow(session& s, win32host& ui, HINSTANCE instance) : pathinput(s), ui(ui), instance(instance) {
-    // Controls use the system's message font, or the default GUI font when that cannot be had.
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof metrics;
-    if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) font = CreateFontIndirectW(&metrics.lfMessageFont);
-    ownfont = font != nullptr;
-    if (!font) font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    // The window starts on the primary screen, at its scale; should Windows place it on another,
+    // it is laid out again at the end.
+    scale = display::systemdpi();
+    makefont();
 
-    // Client area 800 x 600, the outer window centred on the primary screen.
-    RECT outer{0, 0, startwidth, startheight};
-    AdjustWindowRectEx(&outer, windowstyle, FALSE, 0);
+    // Client area 800 x 600 at the scale, the outer window centred on the primary screen.
+    const RECT outer = display::outer({0, 0, px(startwidth), px(startheight)}, windowstyle, 0, scale);
     const int ow = outer.right - outer.left;
     const int oh = outer.bottom - outer.top;
     const int sw = GetSystemMetrics(SM_CXSCREEN);
@@ -121,8 +150,8 @@ mainwindow::mainwindow(session& s, win32host& ui, HINSTANCE instance) : pathinpu
                            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, handle, nullptr, instance, nullptr);
 
     const auto pane = [&](int x, int width) {
-        HWND p = CreateWindowExW(WS_EX_CONTROLPARENT, paneclass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, x, 0, width,
-                                 bandheight, handle, nullptr, instance, nullptr);
+        HWND p = CreateWindowExW(WS_EX_CONTROLPARENT, paneclass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, px(x), 0, px(width),
+                                 px(bandheight), handle, nullptr, instance, nullptr);
         SetWindowLongPtrW(p, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
         return p;
     };
@@ -169,13 +198,14 @@ mainwindow::mainwindow(session& s, win32host& ui, HINSTANCE instance) : pathinpu
     // The frame lies beneath the controls it holds (the first child made is on top otherwise).
     SetWindowPos(frame, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 
-    split = std::make_unique<splitter>(handle, left, right, 0, 0, startwidth, bandheight);
-    split->setposition(240);
+    split = std::make_unique<splitter>(handle, left, right, 0, 0, px(startwidth), px(bandheight));
+    split->setbar(px(splitrule::barwidth));
+    split->setposition(px(240));
 
-    editor = planeditor::create(handle, 0, bandheight, startwidth, startheight - bandheight);
-    planeditor::configure(editor);
+    editor = planeditor::create(handle, 0, px(bandheight), px(startwidth), px(startheight - bandheight));
+    planeditor::configure(editor, scale);
 
-    split->setminimums(240, 420);
+    split->setminimums(px(240), px(420));
 
     // Drops and the editor's right-clicks become events of the queue like every other action.
     editordrop = [this](std::vector<std::u16string> files) { queue.push_back({eventkind::drop, origin::editor, std::move(files)}); };
@@ -206,6 +236,37 @@ mainwindow::mainwindow(session& s, win32host& ui, HINSTANCE instance) : pathinpu
     };
     for (const auto& [c, w] : bound) ui.bind(c, w);
     built = true;
+    if (const int actual = display::windowdpi(handle); actual != scale) rescale(actual);
+}
+
+void mainwindow::rescale(int newdpi, const RECT* outer) {
+    if (newdpi <= 0) return;
+    // Nothing is laid out while the controls are half moved; one relayout follows at the end.
+    const bool wasbuilt = built;
+    built = false;
+    const int olddpi = scale;
+    scale = newdpi;
+    makefont();
+    for (const madecontrol& c : made) MoveWindow(c.handle, px(c.at.x), px(c.at.y), px(c.at.width), px(c.at.height), TRUE);
+    split->setbar(px(splitrule::barwidth));
+    split->setminimums(px(240), px(420));
+    planeditor::rescale(editor, scale);
+    if (outer) {
+        SetWindowPos(handle, nullptr, outer->left, outer->top, outer->right - outer->left, outer->bottom - outer->top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    } else if (olddpi != newdpi) {
+        // The same client area in pixels at 96 DPI, as the window had.
+        RECT client{};
+        GetClientRect(handle, &client);
+        RECT place{};
+        GetWindowRect(handle, &place);
+        const RECT sized = display::outer({0, 0, MulDiv(client.right, newdpi, olddpi), MulDiv(client.bottom, newdpi, olddpi)},
+                                          windowstyle, 0, newdpi);
+        SetWindowPos(handle, nullptr, place.left, place.top, sized.right - sized.left, sized.bottom - sized.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    built = wasbuilt;
+    relayout();
 }
 
 mainwindow::~mainwindow() {
@@ -232,8 +293,8 @@ void mainwindow::callback(UINT message, LPARAM lparam) {
     if (message == WM_GETMINMAXINFO) {
         // The outer minimum: the caption does not count, so the client area can get lower than 600.
         auto* info = reinterpret_cast<MINMAXINFO*>(lparam);
-        info->ptMinTrackSize.x = startwidth + 2 * GetSystemMetrics(SM_CXFRAME);
-        info->ptMinTrackSize.y = startheight + 2 * GetSystemMetrics(SM_CYFRAME);
+        info->ptMinTrackSize.x = px(startwidth) + 2 * display::metric(SM_CXFRAME, scale);
+        info->ptMinTrackSize.y = px(startheight) + 2 * display::metric(SM_CYFRAME, scale);
     } else if (message == WM_SIZE) {
         relayout();
     }
@@ -277,6 +338,11 @@ LRESULT CALLBACK mainwindow::windowproc(HWND window, UINT message, WPARAM wparam
         if ((wparam & 0xFFF0) != undomenu) return DefWindowProcW(window, message, wparam, lparam);
         self->queue.push_back({eventkind::menu, origin::undo, {}});
         return 0;
+    case WM_DPICHANGED:
+        // Moved to a screen of another scale: the rectangle Windows suggests keeps the window's
+        // size in the new scale's pixels, and everything inside is laid out again.
+        self->rescale(LOWORD(wparam), reinterpret_cast<const RECT*>(lparam));
+        return 0;
     case WM_COMMAND:
         // The plan editor's own notifications have no handler.
         if (reinterpret_cast<HWND>(lparam) == self->editor) return 0;
@@ -311,6 +377,7 @@ uievent mainwindow::nextevent() {
     while (queue.empty()) {
         if (GetMessageW(&msg, nullptr, 0, 0) <= 0) return {eventkind::close, origin::none, {}};
         if (undokeyed(msg)) continue;
+        if (selectall(msg)) continue;
         // Tab moves between the controls of both panes and the plan editor.
         if (IsDialogMessageW(handle, &msg)) continue;
         TranslateMessage(&msg);
@@ -343,6 +410,7 @@ bool mainwindow::settle() {
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_QUIT) return false;
             if (undokeyed(msg)) continue;
+            if (selectall(msg)) continue;
             if (IsDialogMessageW(handle, &msg)) continue;
             TranslateMessage(&msg);
             DispatchMessageW(&msg);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dispatch.h"
 #include "layout.h"
@@ -30,6 +31,12 @@ public:
 
     // Places the controls from the client size and the splitter position.
     void relayout();
+    // Lays the window out at another scale: every control, font and margin at the table's figures
+    // times dpi / 96, the window itself at the given outer rectangle when one is given (the one
+    // Windows suggests when the window moves to a screen of another scale).
+    void rescale(int newdpi, const RECT* outer = nullptr);
+    // The scale the window is laid out at (96 at 100 %).
+    int dpi() override { return scale; }
     // Installs the window callback: from now on the minimum size holds and every WM_SIZE of the
     // window or a pane runs relayout.
     void hook();
@@ -69,7 +76,11 @@ private:
     // The system menu's item "撤销上次批量重命名" (below 0xF000, low four bits clear).
     static constexpr UINT undomenu = 0x0220;
 
+    // Makes a control at the table's place (pixels at 96 DPI), placed at the window's scale.
     HWND make(DWORD exstyle, const wchar_t* cls, const wchar_t* text, DWORD style, HWND parent, int x, int y, int width, int height);
+    int px(int n) const { return scaled(n, scale); }
+    // The message font at the window's scale, handed to every control.
+    void makefont();
     void addtip(HWND control, const wchar_t* text);
 
     int clientwidth() override;
@@ -82,6 +93,13 @@ private:
     HWND handleof(piece p) const;
 
     HINSTANCE instance;
+    int scale = basedpi;
+    // Each control with its place in the table, to be placed again at another scale.
+    struct madecontrol {
+        HWND handle;
+        spot at;
+    };
+    std::vector<madecontrol> made;
     HFONT font = nullptr;
     bool ownfont = false;
     bool hooked = false;
