@@ -213,6 +213,9 @@ int px(int n) { return scaled(n, testdpi()); }
 // them may be off the exact product by a pixel or two; at 96 DPI it is exact.
 int slack() { return testdpi() == 96 ? 0 : 2; }
 
+// The widest client area the tests' screen (2560 x 1600) holds at the scale, up to 1600.
+int widewidth() { return std::min(1600, 2400 * 96 / testdpi()); }
+
 struct fplace {
     double x, y, width, height;
 };
@@ -304,10 +307,14 @@ TEST(win32window, startsat800x600withthetableslayout) {
 
 TEST(win32window, relayoutatotherwidthsandbackagain) {
     scripted t;
-    // A bar never dragged: the right pane keeps 553 / 793 of the available width.
-    t.resizeclient(1600, 900);
-    checklayout(t, 1600, 900, 483);
-    EXPECT_NEAR(t.margin(1), 453 * factor(), slack());
+    // A bar never dragged: the right pane keeps 553 / 793 of the available width. (The figures of
+    // a maximised window of 1600, where the test screen holds it at the scale.)
+    const int wide = widewidth();
+    t.resizeclient(wide, 700);
+    checklayout(t, wide, 700, wide - 7 - (wide - 7) * 553 / 793);
+    if (wide == 1600) {
+        EXPECT_NEAR(t.margin(1), 453 * factor(), slack());
+    }
     t.resizeclient(1000, 700);
     checklayout(t, 1000, 700, 1000 - 7 - (993 * 553 / 793));
     t.resizeclient(800, 600);
@@ -458,8 +465,9 @@ TEST(win32window, draggingthebar) {
         checklayout(t, 800, 600, r.position);
     }
     // After a drag the right pane's share is kept on resizing.
-    t.resizeclient(1600, 600);
-    checklayout(t, 1600, 600, 1593 - static_cast<int>(1593 / (793.0 / 533)));
+    const int wide = widewidth();
+    t.resizeclient(wide, 600);
+    checklayout(t, wide, 600, wide - 7 - static_cast<int>((wide - 7) / (793.0 / 533)));
 }
 
 TEST(win32window, dropsonthethreetargetsasthesystemdeliversthem) {
