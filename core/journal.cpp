@@ -148,11 +148,18 @@ std::string idtext(const plat::itemid& id) {
     appendhex(out, id.dev);
     out.push_back(':');
     appendhex(out, id.ino);
+    // The upper half of a 128-bit file ID (ReFS) is written only where there is one, so a journal
+    // of POSIX moves reads as before.
+    if (id.high != 0) {
+        out.push_back(':');
+        appendhex(out, id.high);
+    }
     return out;
 }
 
 bool idfromtext(std::string_view text, plat::itemid& id) {
-    std::uint64_t* const fields[] = {&id.dev, &id.ino};
+    std::uint64_t* const fields[] = {&id.dev, &id.ino, &id.high};
+    id.high = 0;
     std::size_t n = 0;
     for (std::size_t start = 0; start <= text.size();) {
         std::size_t end = text.find(':', start);
@@ -163,7 +170,7 @@ bool idfromtext(std::string_view text, plat::itemid& id) {
         ++n;
         start = end + 1;
     }
-    return n >= std::size(fields);
+    return n >= 2;
 }
 
 void appendjournalline(std::string& out, const journalmove& m) {

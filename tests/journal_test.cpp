@@ -286,12 +286,17 @@ TEST(journal, damagedlinesareleftout) {
         "F\t1:2\t/a\t/b",         // no line feed: cut short
     };
     for (const char* line : bad) EXPECT_TRUE(readjournal(line).empty()) << line;
-    // CR LF line ends (an editor saved it) and an identity that tells more than two numbers.
-    const std::vector<journalmove> ok = readjournal("D\t1:2:3\t/a\t/b\r\n");
-    ASSERT_EQ(ok.size(), 1u);
-    EXPECT_EQ(ok[0].id, (plat::itemid{1, 2}));
+    // CR LF line ends (an editor saved it); a third number is the upper half of a 128-bit file ID,
+    // and numbers after it (a later format) are passed over.
+    const std::vector<journalmove> ok = readjournal("D\t1:2:3\t/a\t/b\r\nF\t4:5:6:7\t/c\t/d\n");
+    ASSERT_EQ(ok.size(), 2u);
+    EXPECT_EQ(ok[0].id, (plat::itemid{1, 2, 3}));
     EXPECT_EQ(ok[0].after, u"/b");
-    plat::itemid id;
-    EXPECT_TRUE(idfromtext(idtext({0xffffffffffffffffull, 0}), id));
-    EXPECT_EQ(id, (plat::itemid{0xffffffffffffffffull, 0}));
+    EXPECT_EQ(ok[1].id, (plat::itemid{4, 5, 6}));
+    for (const plat::itemid& given : {plat::itemid{0xffffffffffffffffull, 0}, plat::itemid{1, 2, 0xabcdefull}}) {
+        plat::itemid id{9, 9, 9};
+        EXPECT_TRUE(idfromtext(idtext(given), id));
+        EXPECT_EQ(id, given);
+    }
+    EXPECT_EQ(idtext({1, 2}), "1:2");
 }
