@@ -84,7 +84,13 @@ void writeplan(session& s, std::u16string text) {
     // Names that are not valid UTF-8 go to the editor as their own bytes, so that readplan gives
     // back exactly the same text and an untouched line still equals its item's name.
     const std::string bytes = plat::namebytes(s.plantext);
+    // The editor keeps no undo history of a plan the program writes: a million lines would be held
+    // twice more (the text it replaced and its own copy), and an undo would only bring back lines
+    // of another list, which no longer fit the records. The user's own edits are undone as ever.
+    s.ui.send(SCI_SETUNDOCOLLECTION, 0);
     s.ui.send(SCI_SETTEXT, 0, reinterpret_cast<std::intptr_t>(bytes.c_str()));
+    s.ui.send(SCI_EMPTYUNDOBUFFER);
+    s.ui.send(SCI_SETUNDOCOLLECTION, 1);
     const std::intptr_t length = s.ui.send(SCI_GETLENGTH);
     s.ui.send(SCI_STARTSTYLING, 0, 0);
     s.ui.send(SCI_SETSTYLING, static_cast<std::uintptr_t>(length), planstyle);

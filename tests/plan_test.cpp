@@ -43,6 +43,25 @@ TEST_F(plan, rendersnamesorpathswithlabelsfollowingtheirownbox) {
     EXPECT_EQ(h.editor->send(SCI_GETMARGINSENSITIVEN, 1), 1);
 }
 
+// A plan the program writes leaves no undo behind (an undo would bring back another list's lines):
+// neither the user's edits before it nor the write itself can be undone; edits after it can.
+TEST_F(plan, awrittenplanleavesnoundo) {
+    collect({{u"/x/a", 1}, {u"/x/b", 0}});
+    renderplan(s);
+    EXPECT_EQ(h.editor->send(SCI_CANUNDO), 0);
+    h.editor->send(SCI_SETTARGETRANGE, 0, 4);
+    h.editor->send(SCI_REPLACETARGET, static_cast<std::uintptr_t>(-1), reinterpret_cast<std::intptr_t>("edited"));
+    writeplan(s, u"p\nq");
+    EXPECT_EQ(h.editor->send(SCI_CANUNDO), 0);
+    h.editor->send(SCI_SETTARGETRANGE, 0, 1);
+    h.editor->send(SCI_REPLACETARGET, static_cast<std::uintptr_t>(-1), reinterpret_cast<std::intptr_t>("r"));
+    EXPECT_EQ(h.editortext(), "r\nq");
+    ASSERT_NE(h.editor->send(SCI_CANUNDO), 0);
+    h.editor->send(SCI_UNDO);
+    EXPECT_EQ(h.editortext(), "p\nq");
+    EXPECT_EQ(h.editor->send(SCI_CANUNDO), 0);
+}
+
 TEST_F(plan, emptylistleaveseditorlabelsandplantextasbefore) {
     collect({{u"/x/a", 1}, {u"/x/b", 0}});
     renderplan(s);
