@@ -421,7 +421,7 @@ void mainrows(benchhost& h, const options& o) {
     }
     if (o.want("collect"))
         report({"collectitems, subfolders, " + std::to_string(s.filelist.size()) + " entries", "find DIR > /dev/null",
-                median(ours), median(ref), 3.0});
+                median(ours), median(ref), 1.5});
 
     // The sort alone, from the order in which the walk appends.
     if (o.want("sort")) {
@@ -475,7 +475,7 @@ void mainrows(benchhost& h, const options& o) {
             ref.push_back(barerender(h, text, labels));
         }
         report({"renderplan, " + std::to_string(s.showlist.size()) + " lines + labels",
-                "SCI_SETTEXT + SCI_MARGINSETTEXT/STYLE per line", median(ours), median(ref), 1.3});
+                "SCI_SETTEXT + SCI_MARGINSETTEXT/STYLE per line", median(ours), median(ref), 1.2});
     }
 
     // Filtering with an include and an exclude pattern.
@@ -609,8 +609,8 @@ void mainrows(benchhost& h, const options& o) {
     }
     if (o.want("memory"))
         std::cout << "peak resident memory after collecting, rendering and filtering " << s.filelist.size()
-              << " items: " << peak / (1024 * 1024) << " MiB (target <= 1024 MiB) "
-              << (peak <= 1024u * 1024 * 1024 ? "ok" : "OVER") << std::endl;
+              << " items: " << peak / (1024 * 1024) << " MiB (target <= 400 MiB) "
+              << (peak <= 400u * 1024 * 1024 ? "ok" : "OVER") << std::endl;
     s.filelist.clear();
     s.showlist.clear();
     wipe(big);
@@ -799,12 +799,31 @@ int main(int argc, char** argv) {
             std::cout << peakrss() << std::endl;
             return 0;
         }
+        else if (a == "--barerender") {
+            // The bare Scintilla calls for the plan that a drop of DIR shows in the window as it
+            // opens (full paths in the lines and in the labels), in seconds: the reference of
+            // scripts/drop-timing.sh.
+            benchhost h;
+            session s(h);
+            collect(h, s, next());
+            std::string text;
+            std::vector<std::string> labels;
+            labels.reserve(s.showlist.size());
+            for (const fileinfo& f : s.showlist) {
+                if (!text.empty()) text += '\n';
+                text += plat::toutf8(f.url);
+                labels.push_back((f.type ? "[F]" : "[D]") + plat::toutf8(f.url));
+            }
+            std::cout << barerender(h, text, labels) << std::endl;
+            return 0;
+        }
         else {
             std::cout << "usage: quillory_bench [--scratch DIR] [--runs N] [--items N] [--renames N] [--scale [--csv FILE]]\n"
                          "       [--only collect,sort,render,filter,progress,memory,mark,replace,apply,shapes]\n"
                          "       [--include PATTERN] [--exclude PATTERN]   (the filter rows' patterns)\n"
                          "       quillory_bench --memory DIR   (peak memory of collecting, rendering, filtering DIR)\n"
-                         "       quillory_bench --undo DIR N   (a batch of N files and its undo, timed; disk listings beside DIR)\n";
+                         "       quillory_bench --undo DIR N   (a batch of N files and its undo, timed; disk listings beside DIR)\n"
+                         "       quillory_bench --barerender DIR   (seconds of the bare Scintilla calls for DIR's plan)\n";
             return a == "--help" ? 0 : 2;
         }
     }

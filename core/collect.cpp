@@ -13,6 +13,9 @@
 
 namespace {
 
+// The most units a buffer of urls takes before the next begins (one url may go past it).
+constexpr std::size_t chunkunits = std::size_t(1) << 22;
+
 struct idhash {
     std::size_t operator()(const plat::folderid& id) const {
         return std::hash<std::uint64_t>()((id.ino ^ id.high * 0xC2B2AE3D27D4EB4Full) * 0x9E3779B97F4A7C15ull ^ id.dev);
@@ -63,23 +66,39 @@ bool walk(itemlist& filelist, std::size_t given, meter& m, std::size_t taken) {
         if (!visited.insert(id).second) continue;
         const std::int32_t depth = filelist[at].zindex + 1;
         const std::size_t stem = filelist[at].url.size();
-        for (const plat::direntry& e : entries) {
-            // The separator is always added, also after a folder text that already ends with one.
-            // The url is built in one reused buffer and copied once into the record's own text;
-            // the path, name and extension are views into it.
-            url.assign(filelist[at].url.view()).push_back(plat::nativerules.join);
-            url.append(e.name);
-            fileinfo f;
-            f.url = itemtext(url);
-            f.path = f.url.slice(0, stem + 1);
-            f.filename = f.url.slice(stem + 1);
-            f.type = e.folder ? 0 : 1;
-            if (!e.folder) f.extension = f.url.slice(url.size() - plat::extpart(e.name).size());
-            f.zindex = depth;
-            f.id = e.id;
-            if (e.folder) queue.push_back(filelist.size());
-            filelist.append(std::move(f));
-            if (m.stop(filelist.size() + taken)) return false;
+        // The urls of one listing are written into one buffer, one after another, and each
+        // record's url, path, name and extension are views into it: a million records cost a
+        // thousand allocations, not a million. (A listing of tens of millions of entries takes
+        // several buffers.) The separator is always added, also after a folder text that
+        // already ends with one.
+        for (std::size_t first = 0; first < entries.size();) {
+            std::size_t last = first;
+            url.clear();
+            while (last < entries.size() && (last == first || url.size() < chunkunits)) {
+                url.append(filelist[at].url.view()).push_back(plat::nativerules.join);
+                url.append(entries[last++].name);
+            }
+            const itemtext listing(url);
+            std::size_t start = 0;
+            for (; first < last; ++first) {
+                const plat::direntry& e = entries[first];
+                const std::size_t length = stem + 1 + e.name.size();
+                fileinfo f;
+                f.url = listing.slice(start, length);
+                f.path = listing.slice(start, stem + 1);
+                f.filename = listing.slice(start + stem + 1, e.name.size());
+                f.type = e.folder ? 0 : 1;
+                if (!e.folder) {
+                    const std::size_t ext = plat::extpart(e.name).size();
+                    f.extension = listing.slice(start + length - ext, ext);
+                }
+                f.zindex = depth;
+                f.id = e.id;
+                start += length;
+                if (e.folder) queue.push_back(filelist.size());
+                filelist.append(std::move(f));
+                if (m.stop(filelist.size() + taken)) return false;
+            }
         }
     }
     return true;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -104,6 +105,42 @@ private:
     std::uint32_t length = 0;
 };
 
+// An allocator for the few very large arrays (a million records, the keys of their sort): from a
+// megabyte up they come whole from the system, in huge pages where it has them.
+template <typename T>
+struct bigallocator {
+    using value_type = T;
+    static constexpr std::size_t large = std::size_t(1) << 20;
+
+    bigallocator() = default;
+    template <typename U>
+    bigallocator(const bigallocator<U>&) noexcept {}
+
+    T* allocate(std::size_t n) {
+        if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
+        const std::size_t bytes = n * sizeof(T);
+        if (bytes < large) return static_cast<T*>(::operator new(bytes));
+        void* block = plat::bigalloc(bytes);
+        if (!block) throw std::bad_alloc();
+        return static_cast<T*>(block);
+    }
+    void deallocate(T* block, std::size_t n) noexcept {
+        const std::size_t bytes = n * sizeof(T);
+        if (bytes < large) {
+            ::operator delete(block);
+        } else {
+            plat::bigfree(block, bytes);
+        }
+    }
+    template <typename U>
+    bool operator==(const bigallocator<U>&) const noexcept {
+        return true;
+    }
+};
+
+template <typename T>
+using bigvector = std::vector<T, bigallocator<T>>;
+
 struct fileinfo {
     itemtext url;              // full path of the item
     itemtext path;             // directory part of url, separator included
@@ -161,7 +198,7 @@ private:
     void own();
     void appendshared(fileinfo record);
 
-    std::shared_ptr<std::vector<fileinfo>> store;
+    std::shared_ptr<bigvector<fileinfo>> store;
     std::vector<std::uint32_t> picks;  // positions in store, when picking
     bool picking = false;
 };

@@ -1,6 +1,7 @@
 // The one door to the operating system: text conversion, locale, path parts, lookups, listings and moves.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -184,6 +185,15 @@ private:
 
 // What the platform's long operations call: the listener's answer, false when none is set.
 bool checkin();
+
+// ---- Memory ---------------------------------------------------------------------------------------
+
+// Large buffers (the records of a million items, the keys of their sort) taken from the system
+// whole, in huge pages where it has them: touching a few hundred megabytes page by page for the
+// first time costs more than the work done in them. Null when there is no memory. bigfree takes
+// the size that bigalloc was given.
+void* bigalloc(std::size_t bytes);
+void bigfree(void* block, std::size_t bytes);
 
 // Full path of the program's own executable.
 std::u16string exepath();

@@ -15,6 +15,8 @@ namespace {
 fileinfo record(std::u16string url, std::int32_t zindex = 0) {
     fileinfo f;
     f.url = std::move(url);
+    // The folder part as collection gives it: the sort takes each folder's run of entries apart.
+    f.path = f.url.slice(0, plat::dirpart(f.url).size());
     f.zindex = zindex;
     return f;
 }
@@ -77,12 +79,25 @@ TEST(items, sortexamples) {
 TEST(items, sortagreeswiththedefinition) {
     const std::u16string alphabet = u"aAbB/\\_ .\xE9\xC9\xD83D\xDE00\xFFFD\x0001";
     std::mt19937 random(7);
+    const auto word = [&](std::size_t most) {
+        std::u16string w;
+        for (std::size_t n = random() % most; n > 0; --n) w += alphabet[random() % alphabet.size()];
+        return w;
+    };
     for (const std::u16string start : {u"", u"/shared/start/", u"Z"}) {
         itemlist list;
-        for (std::int32_t k = 0; k < 3000; ++k) {
-            std::u16string url = k % 50 == 0 ? u"" : start;
-            for (std::size_t n = random() % 9; n > 0; --n) url += alphabet[random() % alphabet.size()];
-            list.append(record(url, k));
+        for (std::int32_t k = 0; k < 3000; ++k) list.append(record((k % 50 == 0 ? u"" : start) + word(9), k));
+        // As a walk appends them: runs of entries of one folder each, folders that are each
+        // other's prefixes ("/a", "/a b", "/a/b"), urls that are equal in another case.
+        // Now and then a record's path is not the start of its url, as no collection makes.
+        for (std::int32_t k = 3000; k < 6000;) {
+            const std::u16string folder = start + word(5) + u"/";
+            const bool odd = random() % 8 == 0;
+            for (std::size_t n = random() % 40; n > 0; --n, ++k) {
+                fileinfo f = record(folder + word(6), k);
+                if (odd) f.path = folder + u"elsewhere/";
+                list.append(std::move(f));
+            }
         }
         std::vector<std::pair<std::u16string, std::int32_t>> expected;
         for (const fileinfo& f : list) {
