@@ -26,14 +26,22 @@ bool filteritems(session& s) {
         const pattern exclude(excludetext);
         // The new list is built beside the old one, which stays whole until every item is tested;
         // it holds the positions of the records that pass, and shares the records themselves.
+        const bool both = includeon && include.usable() && exclude.usable();
         std::vector<std::uint32_t> shown;
         meter m(s, stage::filter, s.filelist.size());
         for (std::size_t i = 0; i < s.filelist.size(); ++i) {
             if (m.stop(i)) return false;
             const fileinfo& f = s.filelist[i];
             const std::u16string_view subject = fullpath ? f.url : f.filename;
-            if (includeon && !include.matches(subject)) continue;
-            if (exclude.matches(subject)) continue;
+            // When both patterns search the same subject, it is looked through for lone
+            // surrogates (a name that was not UTF-8 holds its bytes as such) once, not twice.
+            if (both && pattern::whole(subject)) {
+                if (includeon && !include.matcheswhole(subject)) continue;
+                if (exclude.matcheswhole(subject)) continue;
+            } else {
+                if (includeon && !include.matches(subject)) continue;
+                if (exclude.matches(subject)) continue;
+            }
             shown.push_back(static_cast<std::uint32_t>(i));
         }
         s.showlist = itemlist::picked(s.filelist, std::move(shown));

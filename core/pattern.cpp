@@ -273,6 +273,14 @@ int pattern::search(std::u16string_view subject) const {
     return code->wide.search(subject.data(), subject.size());
 }
 
+int pattern::searchwhole(std::u16string_view subject) const {
+    if (!code || subject.empty()) return 0;
+    if (code->bytewise) return search(subject);
+    return code->wide.search(subject.data(), subject.size());
+}
+
+bool pattern::whole(std::u16string_view subject) { return !haslonesurrogate(subject); }
+
 int pattern::searchutf8(std::string_view subject) const {
     if (!code || subject.empty()) return 0;
     const engine<8>* e = code->bytes();

@@ -23,6 +23,12 @@ public:
     // an empty subject); -1 the search gave up (a match or heap limit, no memory). The answers
     // above are search() > 0.
     int search(std::u16string_view subject) const;
+    // The same for a subject that the caller knows holds no surrogate outside a pair (see
+    // whole()), so that one subject tested by two patterns is looked through once.
+    int searchwhole(std::u16string_view subject) const;
+    bool matcheswhole(std::u16string_view subject) const { return searchwhole(subject) > 0; }
+    // Whether every surrogate of the text is part of a pair.
+    static bool whole(std::u16string_view subject);
     int searchutf8(std::string_view subject) const;
 
 private:

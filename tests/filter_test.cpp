@@ -85,6 +85,18 @@ TEST_F(filter, eachcombinationofboxes) {
     }
 }
 
+// Names that were not UTF-8 hold their bytes as lone surrogates, which both patterns see as
+// U+FFFD, alone or together.
+TEST_F(filter, namesthatwerenotutf8underbothpatterns) {
+    collect({{u"/p/a\xDCFF.txt", 1}, {u"/p/b\xDCFF.txt", 1}, {u"/p/b.txt", 1}, {u"/p/b\xDCFF.log", 1}});
+    set(true, u"\uFFFD\\.txt$", true, u"^a", false);
+    applyfilter(s);
+    EXPECT_EQ(shown(), std::vector<std::u16string>{u"/p/b\xDCFF.txt"});
+    set(false, u"", true, u"\uFFFD\\.", false);
+    applyfilter(s);
+    EXPECT_EQ(shown(), std::vector<std::u16string>{u"/p/b.txt"});
+}
+
 TEST_F(filter, rendersthenewlistanddiscardshandedits) {
     h.boxes[control::planfullpath] = false;
     h.boxes[control::labelfullpath] = false;
