@@ -127,7 +127,8 @@ std::u16string timename(std::chrono::system_clock::time_point t) {
     const auto day = floor<days>(sys_time<milliseconds>(milliseconds(ms)));
     const year_month_day ymd(day);
     const auto rest = ms - duration_cast<milliseconds>(day.time_since_epoch()).count();
-    char buffer[40];
+    // Room for any value the fields can hold, so that no name is ever cut short.
+    char buffer[128];
     std::snprintf(buffer, sizeof buffer, "%04d%02u%02u-%02lld%02lld%02lld-%03lld.txt", int(ymd.year()), unsigned(ymd.month()),
                   unsigned(ymd.day()), (long long)(rest / 3600000), (long long)(rest / 60000 % 60),
                   (long long)(rest / 1000 % 60), (long long)(rest % 1000));

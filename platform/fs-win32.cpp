@@ -350,13 +350,14 @@ bulk bulklisting(HANDLE h, const std::wstring& folder, const win::volume& v, boo
             // An error partway keeps what was read.
             break;
         }
-        first = false;
-        // A huge folder on a network share takes long: the command hears from the listing after
-        // every batch of entries.
-        if (checkin()) {
+        // A huge folder on a network share takes long: the command hears from the listing at every
+        // batch of entries after the first (a folder read in one batch is one item's work, as on
+        // POSIX, where a listing calls in every 256 entries).
+        if (!first && checkin()) {
             entries.clear();
             return bulk::stopped;
         }
+        first = false;
         const char* at = reinterpret_cast<const char*>(buffer.data());
         for (;;) {
             rawentry e{};

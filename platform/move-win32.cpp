@@ -171,6 +171,13 @@ bool copyacross(const std::wstring& f, const std::wstring& t, std::u16string_vie
         CloseHandle(h);
         if (!ok || before.folder) return false;
     }
+    // The command hears from a copy as it starts, from the system's calls after each chunk, and
+    // once it is done: a system that never calls back (Wine) still lets a stop asked meanwhile take
+    // the copy back before the source goes.
+    if (checkin()) {
+        if (note) note->stopped = true;
+        return false;
+    }
     copycontext context{from, to};
     // A link is copied as the link, as a move would carry it.
     if (!CopyFileExW(f.c_str(), t.c_str(), copied, &context, nullptr, COPY_FILE_FAIL_IF_EXISTS | COPY_FILE_COPY_SYMLINK)) {
@@ -186,6 +193,12 @@ bool copyacross(const std::wstring& f, const std::wstring& t, std::u16string_vie
                                     FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (copy == INVALID_HANDLE_VALUE) {
         DeleteFileW(t.c_str());
+        return false;
+    }
+    if (checkin()) {
+        removeopen(copy, 0);
+        CloseHandle(copy);
+        if (note) note->stopped = true;
         return false;
     }
     // No other program may write to the source or remove it while it is checked and marked.

@@ -6,7 +6,10 @@
 # Environment: QUILLORY_DISPLAY, a display to use instead (e.g. ":0").
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-state="${TMPDIR:-/tmp}/quillory-xvfb-$(id -u)"
+# The screen's size is part of the kept display's name: a display kept from a run that wanted a
+# smaller screen is not taken for this one (the window's tests at 200 % need the whole of it).
+screen=2560x1600x24
+state="${TMPDIR:-/tmp}/quillory-xvfb-$(id -u)-$screen"
 
 # A display is alive while its Xvfb runs and its socket is there.
 alive() {
@@ -31,7 +34,7 @@ else
                     fd="${fd##*/}"
                     if [ "$fd" -gt 2 ]; then eval "exec $fd>&-" 2>/dev/null; fi
                 done
-                exec setsid Xvfb ":$n" -screen 0 2560x1600x24 -nolisten tcp </dev/null >/dev/null 2>&1
+                exec setsid Xvfb ":$n" -screen 0 "$screen" -nolisten tcp </dev/null >/dev/null 2>&1
             ) &
             echo $! >"$state.pid"
             for _ in $(seq 50); do

@@ -109,9 +109,9 @@ TEST_F(collect, classify) {
         });
     } else {
         // A drive designator is a folder when the drive exists; "\" and "/" both separate and may
-        // trail; names are found whatever their letter case; wildcards never match; and only
-        // paths of up to 260 characters are looked up (a longer one is not cut short, which would
-        // name another item).
+        // trail; names are found whatever their letter case; wildcards never match; and a path
+        // longer than 260 characters is looked up whole, read as the classic calls read a short one
+        // (never cut short, which would name another item).
         const std::u16string drive = root.substr(0, 2);
         const std::u16string here = root + u"\\";
         std::u16string at260 = here, at261 = here;
@@ -136,7 +136,7 @@ TEST_F(collect, classify) {
             {root + u"\\f?txt", plat::kind::missing},
             {root + u"\\<.txt", plat::kind::missing},
             {at260, plat::kind::file},
-            {at261, plat::kind::missing},
+            {at261, plat::kind::file},
         });
     }
     for (const kindcase& c : cases) {

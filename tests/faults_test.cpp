@@ -224,12 +224,10 @@ TEST(faults, longnamesandlonggivenpaths) {
     std::u16string distant = b.t.u("w");
     for (int k = 0; k < 40; ++k) distant += u"/" + std::u16string(200, u'x');
     collectitems(b.s, b.t.u("w/" + longest) + u"\n" + distant + u"\n" + b.t.u("w/" + std::string(256, 'm')));
-    // Under the Windows rules a given path of more than 260 characters is not looked up at all.
-    const bool past260 = windowsrules() && b.t.u("w/" + longest).size() > 260;
-    ASSERT_EQ(b.s.filelist.size(), past260 ? 0u : 1u);
-    if (!past260) {
-        EXPECT_EQ(plat::namebytes(b.s.filelist[0].filename), longest);
-    }
+    // The longest name is taken on both systems, also where its path passes 260 characters (Windows
+    // takes such a path whole); the far path and the name one byte too long name nothing.
+    ASSERT_EQ(b.s.filelist.size(), 1u);
+    EXPECT_EQ(plat::namebytes(b.s.filelist[0].filename), longest);
     EXPECT_EQ(plat::classify(distant), plat::kind::missing);
     EXPECT_EQ(plat::querypath(distant), -1);
     EXPECT_FALSE(plat::movepath(b.t.u("w/" + longest), distant));
