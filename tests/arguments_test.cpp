@@ -52,6 +52,9 @@ TEST(arguments, windowspathsasadropgivesthem) {
         // A drive's root stays whole, as a drop of the drive gives it; other trailing separators go.
         {{"D:\\", "D:/a/b/", "e:\\x\\\\y\\.\\"}, "D:\\\nD:\\a\\b\ne:\\x\\y"},
         {{"with space\\a b.txt", ".\\x", "."}, "@\\with space\\a b.txt\n@\\x\n@"},
+        // The folder menu's command for a folder's background passes "%V\." so that a drive's root
+        // arrives whole ("D:\" in quotes would end in an escaped quote): the "." part goes.
+        {{"D:\\.", "D:\\photos\\."}, "D:\\\nD:\\photos"},
         // ".." is read by the text, as Windows reads it, never above the root.
         {{"..\\up", "C:\\a\\..\\..\\..\\b"}, "C:\\work\\up\nC:\\b"},
         // The current folder's drive, and a drive's own current folder.
