@@ -160,6 +160,46 @@ bool savedata(int in, const std::string& path) {
     return ok;
 }
 
+// A handle from which the bytes of the open file can be read: the handle itself where it reads.
+// fusefat 0.1a reads through no handle that was open while the file was written, but FUSE keeps a
+// file replaced while open under a hidden name in its folder (".fuse_hidden..."), and a handle
+// opened there afresh reads it. -1 when there is none; a fresh handle is the caller's to close.
+int readable(int fd, const std::string& folder, bool& fresh) {
+    fresh = false;
+    char byte;
+    if (pread(fd, &byte, 1, 0) >= 0) return fd;
+    struct stat own;
+    if (fstat(fd, &own) != 0) return -1;
+    DIR* d = opendir(folder.c_str());
+    if (!d) return -1;
+    int found = -1;
+    while (const dirent* e = readdir(d)) {
+        if (std::strncmp(e->d_name, ".fuse_hidden", 12) != 0) continue;
+        const std::string path = folder + "/" + e->d_name;
+        const int in = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat st;
+        if (in >= 0 && fstat(in, &st) == 0 && same(st, own) && st.st_size == own.st_size) {
+            found = in;
+            fresh = true;
+            break;
+        }
+        if (in >= 0) close(in);
+    }
+    closedir(d);
+    return found;
+}
+
+// The data written into a replaced placeholder, held open by the handle, into a new file of the
+// given name; false when it cannot be read or the name is taken.
+bool savewritten(int fd, const std::string& to, const std::string& path) {
+    bool fresh;
+    const int in = readable(fd, folderof(to), fresh);
+    if (in < 0) return false;
+    const bool ok = savedata(in, path);
+    if (fresh) close(in);
+    return ok;
+}
+
 // Without a no-replace rename, the target's name is first claimed by an empty item of our own,
 // created exclusively (a folder for a folder, a file for a file), and the source is then renamed
 // onto it: a plain rename replaces nothing but that placeholder. A folder placeholder that got
@@ -203,7 +243,7 @@ int claimrename(const std::string& from, const std::string& to, const struct sta
                 struct stat moved;
                 const bool back = lstat(to.c_str(), &moved) == 0 && same(moved, st) &&
                                   renamenoreplace(to, from, st, true, false) == 0;
-                if (!back || !savedata(fd, to)) savedata(fd, asidename(to));
+                if (!back || !savewritten(fd, to, to)) savewritten(fd, to, asidename(to));
                 close(fd);
                 return back ? changed : 0;
             }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -58,6 +59,11 @@ struct race {
     std::function<void(const std::string& folder, int round, const std::atomic<bool>& stop)> other;
     std::function<bool(const std::string& folder, int round, plat::movenote& note)> move;
     std::function<std::string(const std::string& folder, int round, bool moved, const plat::movenote& note)> verdict;
+    // Whether the other program starts once the move has looked at the item, and the move then
+    // waits a little (0 to 49 microseconds, by the round), as on a slower disk: the other program
+    // acts in the moment between the look and the move every round, not only in the rounds where
+    // the timing happens to fall so.
+    bool fromlook = false;
 };
 
 // Runs the race for the given rounds in the folder and reports how many rounds ended in each kind
@@ -66,13 +72,33 @@ void run(const race& r, const std::string& folder) {
     std::map<std::string, int> losses;
     int moved = 0;
     const int n = rounds();
+    std::atomic<bool> looked{false};
+    std::atomic<int> pause{0};
+    std::optional<hookguard> hook;
+    if (r.fromlook)
+        hook.emplace([&](plat::movestep step, std::u16string_view, std::u16string_view) {
+            if (step != plat::movestep::looked) return;
+            looked = true;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(pause);
+            while (std::chrono::steady_clock::now() < until) {
+            }
+        });
     for (int round = 0; round < n; ++round) {
-        const std::string sub = folder + "/r" + std::to_string(round);
+        // A hundred rounds to a folder: FAT's root folder holds a few hundred entries at most.
+        const std::string group = folder + "/g" + std::to_string(round / 100);
+        const std::string sub = group + "/r" + std::to_string(round);
+        if (round % 100 == 0) {
+            ASSERT_EQ(mkdir(group.c_str(), 0755), 0);
+        }
         ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
         r.setup(sub, round);
         std::atomic<bool> stop{false}, started{false};
+        looked = false;
+        pause = round % 50;
         std::thread t([&] {
             started = true;
+            while (r.fromlook && !looked && !stop) {
+            }
             r.other(sub, round, stop);
         });
         while (!started) std::this_thread::yield();
@@ -92,7 +118,7 @@ void run(const race& r, const std::string& folder) {
 }
 
 // An editor saving over the source again and again: the last version it saved is never lost.
-race savingrace(const char* name, std::function<std::string(const std::string&)> target) {
+race savingrace(const char* name, std::function<std::string(const std::string&)> target, bool fromlook) {
     auto last = std::make_shared<std::string>();
     return {name,
             [last](const std::string& folder, int round) {
@@ -118,7 +144,8 @@ race savingrace(const char* name, std::function<std::string(const std::string&)>
             [last, target](const std::string& folder, int, bool, const plat::movenote&) {
                 if (!last->empty() && !found(folder, *last) && readall(target(folder)) != *last) return std::string("lost");
                 return std::string();
-            }};
+            },
+            fromlook};
 }
 
 // The names a move held an item under and left behind, visible and hidden.
@@ -136,57 +163,63 @@ std::string leftover(const std::string& folder, const plat::movenote& note) {
 // An editor saves over the source while it moves: on ntfs-3g (a hard link, then the source's name
 // goes) and across file systems (a copy, then the source goes).
 TEST(moverace, savesoverthesource) {
-    {
+    for (const bool fromlook : {false, true}) {
+        const std::string when = fromlook ? ", from the look on" : "";
+        {
+            tree t;
+            fusefs fs(t.at(), fusefs::type::ntfs);
+            const std::string name = "ntfs-3g rename, saves over the source" + when;
+            if (!fs.passedover())
+                run(savingrace(name.c_str(), [](const std::string& f) { return f + "/b"; }, fromlook), fs.at());
+        }
         tree t;
-        fusefs fs(t.at(), fusefs::type::ntfs);
-        if (!fs.passedover()) run(savingrace("ntfs-3g rename, saves over the source", [](const std::string& f) { return f + "/b"; }), fs.at());
+        t.folder("other");
+        mounted other = mounted::tmpfs(t.at("other"), "size=64m");
+        if (!other.ok()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+        t.folder("w");
+        const std::string base = t.at("other");
+        const std::string name = "move across file systems, saves over the source" + when;
+        run(savingrace(name.c_str(), [base](const std::string& f) { return base + "/" + f.substr(f.rfind('/') + 1); },
+                       fromlook),
+            t.at("w"));
     }
-    tree t;
-    t.folder("other");
-    mounted other = mounted::tmpfs(t.at("other"), "size=64m");
-    if (!other.ok()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
-    t.folder("w");
-    const std::string base = t.at("other");
-    run(savingrace("move across file systems, saves over the source",
-                   [base](const std::string& f) { return base + "/" + f.substr(f.rfind('/') + 1); }),
-        t.at("w"));
 }
 
 // Another program swaps the source with another item, again and again: the move never reports an
 // item moved that is not its own, and never leaves another item under the target's name.
 TEST(moverace, swapsbeforetherename) {
-    tree t;
-    auto id = std::make_shared<plat::itemid>();
-    run({"rename, swaps with another item",
-         [](const std::string& folder, int round) {
-             writenew(folder + "/a", "A" + std::to_string(round));
-             writenew(folder + "/c", "C" + std::to_string(round));
-         },
-         [](const std::string& folder, int, const std::atomic<bool>& stop) {
-             const std::string a = folder + "/a", c = folder + "/c";
-             while (!stop && renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, c.c_str(), RENAME_EXCHANGE) == 0) {
-             }
-         },
-         [id](const std::string& folder, int, plat::movenote& note) {
-             *id = idat(folder + "/a");
-             return plat::movepath(plat::namefrombytes(folder + "/a"), plat::namefrombytes(folder + "/b"), *id, &note);
-         },
-         [id](const std::string& folder, int, bool moved, const plat::movenote&) {
-             const plat::itemid at = idat(folder + "/b");
-             if (moved ? at != *id : at.known()) return std::string("misplaced");
-             return std::string();
-         }},
-        t.at());
+    for (const bool fromlook : {false, true}) {
+        tree t;
+        auto id = std::make_shared<plat::itemid>();
+        run({fromlook ? "rename, swaps with another item, from the look on" : "rename, swaps with another item",
+             [](const std::string& folder, int round) {
+                 writenew(folder + "/a", "A" + std::to_string(round));
+                 writenew(folder + "/c", "C" + std::to_string(round));
+             },
+             [](const std::string& folder, int, const std::atomic<bool>& stop) {
+                 const std::string a = folder + "/a", c = folder + "/c";
+                 while (!stop && renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, c.c_str(), RENAME_EXCHANGE) == 0) {
+                 }
+             },
+             [id](const std::string& folder, int, plat::movenote& note) {
+                 *id = idat(folder + "/a");
+                 return plat::movepath(plat::namefrombytes(folder + "/a"), plat::namefrombytes(folder + "/b"), *id, &note);
+             },
+             [id](const std::string& folder, int, bool moved, const plat::movenote&) {
+                 const plat::itemid at = idat(folder + "/b");
+                 if (moved ? at != *id : at.known()) return std::string("misplaced");
+                 return std::string();
+             },
+             fromlook},
+            t.at());
+    }
 }
 
 // A program that writes into the target's name as soon as it appears, on file systems where a
 // move claims the name with a placeholder first: neither the item nor what the program wrote before
 // the move was done is lost. A program that opened the placeholder before the rename and writes
 // only after the move is done writes into a file that has no name any more, as into any file
-// removed while it holds it open: such rounds are counted apart ("wrote after the move"). fusefat
-// 0.1a cannot read back through one handle what another wrote, so what was written into the
-// placeholder in the moment before the rename cannot be saved there; its losses are reported, not
-// failed.
+// removed while it holds it open: such rounds are counted apart ("wrote after the move").
 TEST(moverace, writesintotheplaceholder) {
     for (const fusefs::type type : {fusefs::type::exfat, fusefs::type::fat}) {
         tree t;
@@ -196,7 +229,6 @@ TEST(moverace, writesintotheplaceholder) {
         // name no longer led to the file written.
         auto wrote = std::make_shared<std::atomic<int>>();
         const std::string name = fs.name() + " rename, writes into the target as it appears";
-        const bool fat = type == fusefs::type::fat;
         run({name.c_str(),
              [wrote](const std::string& folder, int round) {
                  *wrote = 0;
@@ -219,13 +251,13 @@ TEST(moverace, writesintotheplaceholder) {
                  return plat::movepath(plat::namefrombytes(folder + "/a"), plat::namefrombytes(folder + "/a2"),
                                        idat(folder + "/a"), &note);
              },
-             [wrote, fat](const std::string& folder, int round, bool, const plat::movenote&) {
+             [wrote](const std::string& folder, int round, bool, const plat::movenote&) {
                  // Written into the item itself once it held the name: theirs to do.
                  if (readall(folder + "/a2").find("theirs") != std::string::npos) return std::string();
                  if (!found(folder, "A" + std::to_string(round))) return std::string("lost");
                  if (*wrote != 0 && !found(folder, "theirs" + std::to_string(round))) {
                      if (*wrote == 2) return std::string("wrote after the move (not failed)");
-                     return std::string(fat ? "with their data gone on fusefat (not failed)" : "with their data gone");
+                     return std::string("with their data gone");
                  }
                  return std::string();
              }},

@@ -390,13 +390,17 @@ TEST(movesafety, anitemswappedinbeforetherenamegoesback) {
 
 // Data another program writes into the move's placeholder after the move's last look at it, just
 // before the rename replaces it, is kept: the item goes back to its own name and their data takes
-// the target's name, as if they had taken it first. (fusefat 0.1a cannot read back through one
-// handle what was written through another, so there it cannot be kept.)
+// the target's name, as if they had taken it first. fusefat 0.1a reads nothing through a handle
+// that was open while another wrote; there the data is read from the placeholder FUSE keeps
+// hidden while the move holds it open.
 TEST(movesafety, dataputintoaplaceholderjustbeforetherenameiskept) {
-    {
+    int tried = 0;
+    for (const fusefs::type type : {fusefs::type::exfat, fusefs::type::fat}) {
         tree t;
-        fusefs fs(t.at(), fusefs::type::exfat);
-        if (!fs.ok()) GTEST_SKIP() << fs.reason();
+        fusefs fs(t.at(), type);
+        if (fs.passedover()) continue;
+        SCOPED_TRACE(fs.name());
+        ++tried;
         t.file("fs/a", "A");
         hookguard h([&](plat::movestep step, std::u16string_view, std::u16string_view second) {
             if (step != plat::movestep::replacing) return;
@@ -408,6 +412,7 @@ TEST(movesafety, dataputintoaplaceholderjustbeforetherenameiskept) {
         EXPECT_FALSE(plat::movepath(fs.u("a"), fs.u("a2"), idat(fs.at("a"))));
         EXPECT_EQ(picture(fs.at()), entries({"a=A", "a2=theirs"}));
     }
+    if (!tried) GTEST_SKIP() << "neither exfat-fuse nor fusefat can be mounted here";
 }
 
 // Two names that differ only in letter case on a file system that tells them apart, hard links of
