@@ -306,8 +306,10 @@ void saveover(const std::string& path, const std::string& contents) {
 
 // Two items swapping names, in one step where the file system can (RENAME_EXCHANGE), otherwise
 // by three renames through a name of the test's own.
-void swapnames(const std::string& a, const std::string& b) {
-    if (renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) return;
+// FUSE file systems are not asked to swap in one step: exfat-fuse 1.4 (Debian 13) takes the flag
+// and does a plain rename, which loses the item at the second name.
+void swapnames(const std::string& a, const std::string& b, bool fuse) {
+    if (!fuse && renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) return;
     ASSERT_EQ(rename(a.c_str(), (a + ".swap").c_str()), 0);
     ASSERT_EQ(rename(b.c_str(), a.c_str()), 0);
     ASSERT_EQ(rename((a + ".swap").c_str(), b.c_str()), 0);
@@ -372,7 +374,7 @@ TEST(movesafety, anitemswappedinbeforetherenamegoesback) {
         hookguard h([&](plat::movestep step, std::u16string_view first, std::u16string_view) {
             if (step != plat::movestep::looked || swapped) return;
             swapped = true;
-            swapnames(plat::namebytes(first), folder + "/" + with);
+            swapnames(plat::namebytes(first), folder + "/" + with, k >= 0);
         });
         EXPECT_FALSE(plat::movepath(plat::namefrombytes(folder + "/a"), plat::namefrombytes(folder + "/b"), idat(folder + "/a")));
         EXPECT_TRUE(swapped);
