@@ -1,6 +1,7 @@
 // Collecting items from a line-feed-separated list of paths, walking given folders breadth-first.
 #include "collect.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -12,9 +13,6 @@
 #include "platform.h"
 
 namespace {
-
-// The most units a buffer of urls takes before the next begins (one url may go past it).
-constexpr std::size_t chunkunits = std::size_t(1) << 22;
 
 struct idhash {
     std::size_t operator()(const plat::folderid& id) const {
@@ -48,10 +46,9 @@ fileinfo makerecord(std::u16string_view given, std::int32_t type, std::int32_t z
 // before it, and the walk holds one folder open at a time, however wide the tree. False when the
 // host asked to stop.
 // The progress counts the records found plus the given paths already taken (passed as taken).
-bool walk(itemlist& filelist, std::size_t given, meter& m, std::size_t taken) {
+bool walk(itemlist& filelist, std::size_t given, textwriter& texts, meter& m, std::size_t taken) {
     std::vector<std::size_t> queue{given};
     std::vector<plat::direntry> entries;
-    std::u16string url;
     // A link that leads back into the tree would otherwise be entered again and again: every real
     // folder is entered once per walk, while its record is still appended wherever it is met.
     std::unordered_set<plat::folderid, idhash> visited;
@@ -65,40 +62,30 @@ bool walk(itemlist& filelist, std::size_t given, meter& m, std::size_t taken) {
         }
         if (!visited.insert(id).second) continue;
         const std::int32_t depth = filelist[at].zindex + 1;
-        const std::size_t stem = filelist[at].url.size();
-        // The urls of one listing are written into one buffer, one after another, and each
-        // record's url, path, name and extension are views into it: a million records cost a
-        // thousand allocations, not a million. (A listing of tens of millions of entries takes
-        // several buffers.) The separator is always added, also after a folder text that
-        // already ends with one.
-        for (std::size_t first = 0; first < entries.size();) {
-            std::size_t last = first;
-            url.clear();
-            while (last < entries.size() && (last == first || url.size() < chunkunits)) {
-                url.append(filelist[at].url.view()).push_back(plat::nativerules.join);
-                url.append(entries[last++].name);
+        const std::u16string_view folder = filelist[at].url;
+        const std::size_t stem = folder.size();
+        // Each url is written into the shared buffers of the collection, and its record's path,
+        // name and extension are views into it. The separator is always added, also after a
+        // folder text that already ends with one.
+        for (const plat::direntry& e : entries) {
+            const std::size_t length = stem + 1 + e.name.size();
+            char16_t* out = texts.room(length);
+            std::copy(folder.begin(), folder.end(), out);
+            out[stem] = plat::nativerules.join;
+            std::copy(e.name.begin(), e.name.end(), out + stem + 1);
+            if (e.folder) queue.push_back(filelist.size());
+            fileinfo& f = filelist.addrecord();
+            f.url = texts.take(length);
+            f.path = f.url.slice(0, stem + 1);
+            f.filename = f.url.slice(stem + 1);
+            f.type = e.folder ? 0 : 1;
+            if (!e.folder) {
+                const std::size_t ext = plat::extpart(e.name).size();
+                f.extension = f.url.slice(length - ext);
             }
-            const itemtext listing(url);
-            std::size_t start = 0;
-            for (; first < last; ++first) {
-                const plat::direntry& e = entries[first];
-                const std::size_t length = stem + 1 + e.name.size();
-                fileinfo f;
-                f.url = listing.slice(start, length);
-                f.path = listing.slice(start, stem + 1);
-                f.filename = listing.slice(start + stem + 1, e.name.size());
-                f.type = e.folder ? 0 : 1;
-                if (!e.folder) {
-                    const std::size_t ext = plat::extpart(e.name).size();
-                    f.extension = listing.slice(start + length - ext, ext);
-                }
-                f.zindex = depth;
-                f.id = e.id;
-                start += length;
-                if (e.folder) queue.push_back(filelist.size());
-                filelist.append(std::move(f));
-                if (m.stop(filelist.size() + taken)) return false;
-            }
+            f.zindex = depth;
+            f.id = e.id;
+            if (m.stop(filelist.size() + taken)) return false;
         }
     }
     return true;
@@ -114,6 +101,7 @@ bool collectitems(session& s, std::u16string_view pathlist) {
     // Only the line feed separates: every field counts, an empty one or one ending in "\r" too,
     // and simply finds nothing.
     std::size_t taken = 0;
+    textwriter texts;
     // A huge folder on a slow share is listed in one call, which calls in as it goes.
     plat::listening heard([&] { return m.poll(found.size() + taken); });
     for (std::size_t start = 0;; ++taken) {
@@ -127,7 +115,7 @@ bool collectitems(session& s, std::u16string_view pathlist) {
             found.append(makerecord(p, 1, 0, id));
         } else if (k == plat::kind::folder) {
             found.append(makerecord(p, 0, 0, id));
-            if (deep && !walk(found, found.size() - 1, m, taken)) return false;
+            if (deep && !walk(found, found.size() - 1, texts, m, taken)) return false;
         }
         if (end == std::u16string_view::npos) break;
         start = end + 1;

@@ -15,25 +15,52 @@ void itemtext::make(std::u16string_view text) {
     block = static_cast<header*>(::operator new(sizeof(header) + text.size() * sizeof(char16_t)));
     block->refs = 1;
     block->size = static_cast<std::uint32_t>(text.size());
+    block->big = 0;
     std::memcpy(block->units(), text.data(), text.size() * sizeof(char16_t));
     length = block->size;
 }
 
-void itemtext::release() noexcept {
-    if (block && --block->refs == 0) ::operator delete(block);
-    block = nullptr;
-    start = length = 0;
+void itemtext::destroy() noexcept {
+    if (block->big) {
+        plat::bigfree(block, sizeof(header) + std::size_t(block->size) * sizeof(char16_t));
+    } else {
+        ::operator delete(block);
+    }
 }
 
-itemtext itemtext::slice(std::size_t at, std::size_t count) const {
+namespace {
+// From this size on a buffer of texts comes whole from the system: two huge pages' worth.
+constexpr std::size_t slabbytes = std::size_t(4) << 20;
+}  // namespace
+
+char16_t* textwriter::room(std::size_t count) {
+    if (slab.block && used + count <= slab.block->size) return slab.block->units() + used;
+    if (count > UINT32_MAX / 2) throw std::length_error("textwriter");
+    const std::size_t units = std::max(next, count);
+    const std::size_t bytes = sizeof(itemtext::header) + units * sizeof(char16_t);
+    const bool big = bytes >= slabbytes;
+    void* memory = big ? plat::bigalloc(bytes) : ::operator new(bytes);
+    if (!memory) throw std::bad_alloc();
+    itemtext made;
+    made.block = static_cast<itemtext::header*>(memory);
+    made.block->refs = 1;
+    made.block->size = static_cast<std::uint32_t>(units);
+    made.block->big = big;
+    made.length = 0;
+    slab = std::move(made);
+    used = 0;
+    next = std::min(next * 2, (slabbytes - sizeof(itemtext::header)) / sizeof(char16_t));
+    return slab.block->units();
+}
+
+itemtext textwriter::take(std::size_t count) {
     itemtext part;
-    if (at >= length) return part;
-    count = std::min(count, length - at);
     if (count == 0) return part;
-    part.block = block;
-    part.start = start + static_cast<std::uint32_t>(at);
+    part.block = slab.block;
+    part.start = static_cast<std::uint32_t>(used);
     part.length = static_cast<std::uint32_t>(count);
-    ++block->refs;
+    ++slab.block->refs;
+    used += count;
     return part;
 }
 
@@ -119,52 +146,78 @@ itemlist itemlist::picked(const itemlist& from, std::vector<std::uint32_t> posit
 
 namespace {
 
-// A record's place in the sort: the first eight bytes of its lowered url past the part that
-// every url shares, where the rest begins, and its place in collection order.
+// A url past the start that every url it is compared with shares; four of its units lowered, as
+// one integer (see sortkeys); its place in collection order.
 struct sortkey {
     std::uint64_t head;
-    const unsigned char* rest;
+    const char16_t* text;
     std::uint32_t length;
     std::uint32_t index;
 };
 
-std::uint64_t headof(const unsigned char* rest, std::size_t length) {
+std::uint64_t load(const char16_t* at) {
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+// Compares two texts as their lowered units compare, a text that starts the other first; the
+// units before from are known to be equal once lowered. Units that are equal are equal once
+// lowered too, so only where they differ is the table asked, and equal units are passed over
+// four at a time.
+int compared(const char16_t* a, std::size_t alength, const char16_t* b, std::size_t blength, std::size_t from,
+             const char16_t* lowered) {
+    const std::size_t shorter = std::min(alength, blength);
+    for (std::size_t i = from; i < shorter; ++i) {
+        while (i + 4 <= shorter && load(a + i) == load(b + i)) i += 4;
+        if (i == shorter) break;
+        if (a[i] == b[i]) continue;
+        const char16_t la = lowered[a[i]];
+        const char16_t lb = lowered[b[i]];
+        if (la != lb) return la < lb ? -1 : 1;
+    }
+    return alength < blength ? -1 : (alength > blength ? 1 : 0);
+}
+
+// The four units of a text from depth on, lowered, the first one highest; zeros past its end.
+std::uint64_t headat(const sortkey& k, std::size_t depth, const char16_t* lowered) {
     std::uint64_t head = 0;
-    for (std::size_t b = 0; b < 8; ++b) head = (head << 8) | (b < length ? rest[b] : 0);
+    for (std::size_t u = depth; u < depth + 4; ++u) head = (head << 16) | (u < k.length ? lowered[k.text[u]] : 0);
     return head;
 }
 
-// Ties go by collection order, which makes the order total: whichever way the keys are sorted,
-// the result is the same, and the sort need not be stable.
-bool before(const sortkey& a, const sortkey& b) {
-    if (a.head != b.head) return a.head < b.head;
-    const std::uint32_t shorter = std::min(a.length, b.length);
-    const int c = shorter ? std::memcmp(a.rest, b.rest, shorter) : 0;
-    if (c != 0) return c < 0;
-    if (a.length != b.length) return a.length < b.length;
-    return a.index < b.index;
-}
-
-// Sorts the keys of one folder's listing, whose first shared bytes are the same in every key (the
-// folder's own text): compared from past them, the eight bytes kept beside each key mostly decide.
-void sortrun(sortkey* first, sortkey* last, std::size_t shared, bigvector<sortkey>& local) {
+// Sorts keys whose texts are equal once lowered before unit depth: by the four units from there
+// on, compared as one integer, then each stretch of keys that are equal in them by the next four,
+// and so on. Names in one folder mostly differ late ("photo_0000123.jpg", "photo_0000124.jpg"):
+// this way they are told apart by integers, not by text comparisons from the start. A stretch in
+// which a text ends (or which goes on very long) is sorted by whole comparisons, ties going by
+// collection order, which makes the order total: whichever way the records are sorted and
+// merged, the result is the one a stable sort gives.
+void sortkeys(sortkey* first, sortkey* last, std::size_t depth, const char16_t* lowered) {
     if (last - first < 2) return;
-    if (shared == 0) {
-        std::sort(first, last, before);
+    bool onward = depth < 256;
+    bool alike = true;  // every key has the same four units here: nothing to sort by them
+    for (sortkey* k = first; k != last; ++k) {
+        k->head = headat(*k, depth, lowered);
+        if (k->length < depth + 4) onward = false;
+        if (k->head != first->head) alike = false;
+    }
+    if (onward && alike) return sortkeys(first, last, depth + 4, lowered);
+    if (!onward) {
+        std::sort(first, last, [&](const sortkey& a, const sortkey& b) {
+            if (a.head != b.head) return a.head < b.head;
+            const std::size_t from = depth + std::min<std::size_t>({4, a.length - depth, b.length - depth});
+            const int c = compared(a.text, a.length, b.text, b.length, from, lowered);
+            return c != 0 ? c < 0 : a.index < b.index;
+        });
         return;
     }
-    local.assign(first, last);
-    for (sortkey& k : local) {
-        k.rest += shared;
-        k.length -= static_cast<std::uint32_t>(shared);
-        k.head = headof(k.rest, k.length);
-    }
-    std::sort(local.begin(), local.end(), before);
-    for (std::size_t i = 0; i < local.size(); ++i) {
-        const sortkey& k = local[i];
-        const unsigned char* rest = k.rest - shared;
-        const std::size_t length = k.length + shared;
-        first[i] = {headof(rest, length), rest, static_cast<std::uint32_t>(length), k.index};
+    std::sort(first, last, [](const sortkey& a, const sortkey& b) { return a.head < b.head; });
+    for (sortkey* same = first; same != last;) {
+        sortkey* end = same + 1;
+        while (end != last && end->head == same->head) ++end;
+        sortkeys(same, end, depth + 4, lowered);
+        same = end;
     }
 }
 
@@ -180,7 +233,7 @@ void itemlist::sortbyurl() {
     bigvector<fileinfo>& items = *store;
     const std::size_t n = items.size();
     // The urls of one collection share a long start (the given folder), which decides nothing:
-    // it is left out of the keys. (Units that are equal are equal once lowered too.)
+    // it is left out of every comparison.
     std::size_t common = items[0].url.size();
     for (std::size_t i = 1; i < n && common > 0; ++i) {
         const std::u16string_view url = items[i].url;
@@ -189,66 +242,98 @@ void itemlist::sortbyurl() {
         while (c < limit && url[c] == items[0].url[c]) ++c;
         common = c;
     }
-    // Each url is lowered once, not once per comparison: a million items would otherwise lower
-    // some forty million strings. The lowered units go into one buffer, high byte first, so that
-    // a byte comparison orders them as code units do and runs at memcmp's pace.
-    char16_t table[0x10000];
-    for (std::size_t u = 0; u < 0x10000; ++u) {
-        const char16_t lowered = plat::lowerunit(char16_t(u));
-        table[u] = static_cast<char16_t>((lowered >> 8) | (lowered << 8));
-    }
-    std::size_t total = 0;
-    for (const fileinfo& f : items) total += f.url.size() - common;
-    bigvector<char16_t> units(total + 1);
-    bigvector<sortkey> keys(n);
-    {
-        char16_t* out = units.data();
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::u16string_view url = std::u16string_view(items[i].url).substr(common);
-            const unsigned char* rest = reinterpret_cast<const unsigned char*>(out);
-            for (const char16_t unit : url) *out++ = table[unit];
-            const std::size_t length = 2 * url.size();
-            // Zeros pad a short key: equal heads fall back to the whole comparison.
-            keys[i] = sortkey{headof(rest, length), rest, static_cast<std::uint32_t>(length), static_cast<std::uint32_t>(i)};
-        }
-    }
+    std::vector<char16_t> lowered(0x10000);
+    for (std::size_t u = 0; u < 0x10000; ++u) lowered[u] = plat::lowerunit(char16_t(u));
     // A walk appends each folder's listing in one run, every url in it starting with the folder's
-    // text. Each run is sorted on its own, compared from past that text, and close together in
-    // memory; then the runs are merged, and runs that do not interleave (most folders) are merged
-    // by one comparison. The order is total, so it is the one a single sort would give.
-    // (A record whose url does not start with its path, as no collection makes, shares nothing.)
+    // text: the run is sorted by its names alone. The runs are then merged, a whole stretch of a
+    // run at a time (a folder's listing mostly goes out whole, between two entries of the folder
+    // above), so the merge asks for a few comparisons per run, not per record. A list in no such
+    // order (a run per record or two) is sorted as one run. Whatever the runs, the order is total,
+    // so the result is the one a single sort would give.
     std::vector<std::size_t> runs{0};
-    std::vector<std::size_t> shared;
-    std::size_t folder = items[0].path.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const fileinfo& f = items[i];
-        if (i > 0 && !sametext(f.path, items[i - 1].path)) {
-            runs.push_back(i);
-            shared.push_back(folder);
-            folder = f.path.size();
-        }
-        if (!sametext(std::u16string_view(f.url).substr(0, f.path.size()), f.path)) folder = 0;
-    }
-    runs.push_back(n);
-    shared.push_back(folder);
+    std::vector<std::size_t> skips;
     {
-        bigvector<sortkey> local;
-        for (std::size_t r = 0; r + 1 < runs.size(); ++r)
-            sortrun(keys.data() + runs[r], keys.data() + runs[r + 1], shared[r] > common ? 2 * (shared[r] - common) : 0, local);
-    }
-    // Bottom-up: neighbouring runs are merged, in rounds, until one is left.
-    for (std::size_t width = 1; width + 1 < runs.size(); width *= 2) {
-        for (std::size_t r = 0; r + width + 1 < runs.size(); r += 2 * width) {
-            sortkey* a = keys.data() + runs[r];
-            sortkey* middle = keys.data() + runs[r + width];
-            sortkey* b = keys.data() + runs[std::min(r + 2 * width, runs.size() - 1)];
-            if (before(*middle, *(middle - 1))) std::inplace_merge(a, middle, b, before);
+        std::size_t folder = items[0].path.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const fileinfo& f = items[i];
+            if (i > 0 && !sametext(f.path, items[i - 1].path)) {
+                runs.push_back(i);
+                skips.push_back(std::max(folder, common));
+                folder = f.path.size();
+            }
+            // (A record whose url does not start with its path, as no collection makes, shares
+            // only the common start with the others of its run.)
+            if (!sametext(std::u16string_view(f.url).substr(0, f.path.size()), f.path)) folder = 0;
         }
+        runs.push_back(n);
+        skips.push_back(std::max(folder, common));
+    }
+    if (runs.size() > 2 && runs.size() - 1 > n / 8) {
+        runs = {0, n};
+        skips = {common};
+    }
+    bigvector<sortkey> keys(n);
+    for (std::size_t r = 0; r + 1 < runs.size(); ++r) {
+        for (std::size_t i = runs[r]; i < runs[r + 1]; ++i) {
+            const std::u16string_view text = std::u16string_view(items[i].url).substr(skips[r]);
+            keys[i] = {0, text.data(), static_cast<std::uint32_t>(text.size()), static_cast<std::uint32_t>(i)};
+        }
+        sortkeys(keys.data() + runs[r], keys.data() + runs[r + 1], 0, lowered.data());
     }
     bigvector<std::uint32_t> order(n);
-    for (std::size_t i = 0; i < n; ++i) order[i] = keys[i].index;
+    if (runs.size() == 2) {
+        for (std::size_t i = 0; i < n; ++i) order[i] = keys[i].index;
+    } else {
+        // Records of two runs compared from past the common start.
+        const auto earlier = [&](std::uint32_t a, std::uint32_t b) {
+            const std::u16string_view x = items[a].url, y = items[b].url;
+            const int c = compared(x.data(), x.size(), y.data(), y.size(), common, lowered.data());
+            return c != 0 ? c < 0 : a < b;
+        };
+        struct cursor {
+            std::size_t at, end;
+        };
+        // The heap's top is the run whose next record comes first.
+        const auto later = [&](const cursor& a, const cursor& b) { return earlier(keys[b.at].index, keys[a.at].index); };
+        std::vector<cursor> heap;
+        for (std::size_t r = 0; r + 1 < runs.size(); ++r)
+            if (runs[r] < runs[r + 1]) heap.push_back({runs[r], runs[r + 1]});
+        std::make_heap(heap.begin(), heap.end(), later);
+        std::size_t out = 0;
+        while (!heap.empty()) {
+            std::pop_heap(heap.begin(), heap.end(), later);
+            cursor c = heap.back();
+            heap.pop_back();
+            std::size_t stop = c.end;
+            if (!heap.empty()) {
+                // The records of this run that come before the next run's first go out now: found
+                // by steps that double, then halve, from the one known to come before.
+                const std::uint32_t rival = keys[heap.front().at].index;
+                std::size_t good = c.at;
+                for (std::size_t step = 1; good + step < c.end; step *= 2) {
+                    if (earlier(rival, keys[good + step].index)) {
+                        stop = good + step;
+                        break;
+                    }
+                    good += step;
+                }
+                while (stop - good > 1) {
+                    const std::size_t middle = good + (stop - good) / 2;
+                    if (earlier(rival, keys[middle].index)) {
+                        stop = middle;
+                    } else {
+                        good = middle;
+                    }
+                }
+            }
+            for (std::size_t k = c.at; k < stop; ++k) order[out++] = keys[k].index;
+            if (stop < c.end) {
+                heap.push_back({stop, c.end});
+                std::push_heap(heap.begin(), heap.end(), later);
+            }
+        }
+    }
     keys = {};
-    units = {};
     // The records are put in place along the cycles of the order, each moved once, so no second
     // list of a million records is needed.
     std::vector<bool> placed(n);

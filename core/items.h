@@ -1,6 +1,7 @@
 // The item record, its shared immutable texts, and the ordered lists that hold the items of the last collection and of the plan.
 #pragma once
 
+#include <algorithm>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -54,7 +55,17 @@ public:
     itemtext& operator=(const char16_t* text) { return *this = std::u16string_view(text); }
 
     // The part [at, at + count) as a text sharing this buffer.
-    itemtext slice(std::size_t at, std::size_t count = npos) const;
+    itemtext slice(std::size_t at, std::size_t count = npos) const {
+        itemtext part;
+        if (at >= length) return part;
+        count = std::min<std::size_t>(count, length - at);
+        if (count == 0) return part;
+        part.block = block;
+        part.start = start + static_cast<std::uint32_t>(at);
+        part.length = static_cast<std::uint32_t>(count);
+        ++block->refs;
+        return part;
+    }
 
     std::u16string_view view() const noexcept { return {data(), length}; }
     operator std::u16string_view() const noexcept { return view(); }
@@ -90,19 +101,45 @@ public:
     friend std::u16string operator+(std::u16string_view a, const itemtext& b) { return joined(a, b); }
 
 private:
-    // The count and the length, then the units.
+    friend class textwriter;
+    // The count, the length and where the buffer came from, then the units.
     struct header {
         std::uint32_t refs;
         std::uint32_t size;
+        std::uint32_t big;  // taken whole from the system (plat::bigalloc)
+        std::uint32_t spare;
         char16_t* units() noexcept { return reinterpret_cast<char16_t*>(this + 1); }
     };
     static std::u16string joined(std::u16string_view a, std::u16string_view b);
     void make(std::u16string_view text);
-    void release() noexcept;
+    // Let go of the buffer; most texts let go of none (moved from) or share theirs with others.
+    void release() noexcept {
+        if (block && --block->refs == 0) destroy();
+        block = nullptr;
+        start = length = 0;
+    }
+    void destroy() noexcept;
 
     header* block = nullptr;
     std::uint32_t start = 0;
     std::uint32_t length = 0;
+};
+
+// Writes many texts one after another into large shared buffers, which the texts then share: the
+// urls of a million items take a hundred buffers, not a million (or a thousand) allocations, and
+// the largest buffers come whole from the system, in huge pages where it has them. The buffers
+// grow from small ones, so that a collection of a few items holds little.
+class textwriter {
+public:
+    // Room for count units: write them there, then take them.
+    char16_t* room(std::size_t count);
+    // The count units just written at room(), as a text sharing the buffer.
+    itemtext take(std::size_t count);
+
+private:
+    itemtext slab;          // the buffer being filled, whole
+    std::size_t used = 0;   // units of it already taken
+    std::size_t next = std::size_t(1) << 13;  // units of the next buffer
 };
 
 // An allocator for the few very large arrays (a million records, the keys of their sort): from a
@@ -172,6 +209,12 @@ public:
         } else {
             appendshared(std::move(record));
         }
+    }
+    // Appends an empty record and gives it to be filled where it stays: a collection fills a
+    // million of them. The reference holds until the list next changes.
+    fileinfo& addrecord() {
+        if (!store || picking || store.use_count() != 1) own();
+        return store->emplace_back();
     }
     std::size_t size() const { return picking ? picks.size() : (store ? store->size() : 0); }
     bool empty() const { return size() == 0; }

@@ -105,7 +105,7 @@ bool readfolder(std::u16string_view path, std::vector<direntry>& entries, folder
         for (std::size_t i = 0; i < length; ++i) {
             const unsigned char c = static_cast<unsigned char>(name[i]);
             if (c >= 0x80) {
-                d.name = namefrombytes(std::string_view(name, length));
+                namefrombytes(std::string_view(name, length), d.name);
                 break;
             }
             d.name[i] = char16_t(c);

@@ -84,9 +84,12 @@ TEST(items, sortagreeswiththedefinition) {
         for (std::size_t n = random() % most; n > 0; --n) w += alphabet[random() % alphabet.size()];
         return w;
     };
+    // Lists only of runs as a walk appends them are sorted run by run and merged; others whole.
+    for (const bool walked : {false, true})
     for (const std::u16string start : {u"", u"/shared/start/", u"Z"}) {
+        SCOPED_TRACE(walked ? "walked" : "mixed");
         itemlist list;
-        for (std::int32_t k = 0; k < 3000; ++k) list.append(record((k % 50 == 0 ? u"" : start) + word(9), k));
+        for (std::int32_t k = 0; k < (walked ? 0 : 3000); ++k) list.append(record((k % 50 == 0 ? u"" : start) + word(9), k));
         // As a walk appends them: runs of entries of one folder each, folders that are each
         // other's prefixes ("/a", "/a b", "/a/b"), urls that are equal in another case.
         // Now and then a record's path is not the start of its url, as no collection makes.
@@ -244,6 +247,36 @@ TEST(items, sharedtexts) {
     itemtext moved = std::move(self);
     EXPECT_EQ(moved, u"name");
     EXPECT_TRUE(self.empty());
+}
+
+// Texts written one after another into shared buffers: small buffers first, then buffers taken
+// whole from the system, and a text longer than any buffer. Every text outlives the writer and
+// the other texts of its buffer, and the buffers go once their last text goes (the sanitizer
+// build sees any buffer freed too early or never).
+TEST(items, writtentexts) {
+    std::vector<itemtext> texts;
+    std::vector<std::u16string> expected;
+    std::size_t kept = 0;
+    {
+        textwriter writer;
+        const auto write = [&](const std::u16string& text) {
+            std::copy(text.begin(), text.end(), writer.room(text.size()));
+            texts.push_back(writer.take(text.size()));
+            expected.push_back(text);
+        };
+        for (std::size_t k = 0; k < 120000; ++k) {
+            if (k == 100000) kept = texts.size();
+            write(u"/folder " + std::u16string(k % 7, u'x') + u"/item " + plat::fromutf8(std::to_string(k)));
+            if (k == 70000) write(std::u16string(5000000, u'L'));
+            if (k % 3 == 0) write(u"");
+        }
+    }
+    ASSERT_EQ(texts.size(), expected.size());
+    for (std::size_t k = 0; k < texts.size(); ++k) ASSERT_EQ(texts[k], expected[k]) << k;
+    // A part of a text keeps its buffer alive after the text itself has gone.
+    const itemtext part = texts[kept].slice(1, 6);
+    texts.clear();
+    EXPECT_EQ(part, u"folder");
 }
 
 TEST(items, removeandkeep) {
