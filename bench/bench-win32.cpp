@@ -124,6 +124,27 @@ double barewalk(const std::wstring& root, std::size_t& count) {
 
 std::u16string text(const std::wstring& w) { return std::u16string(w.begin(), w.end()); }
 
+// The layer's part of collection alone: readfolder over every folder, breadth-first, the records
+// left out; told beside the row, so that what the listing costs and what building the records
+// costs can be told apart.
+double layerwalk(const std::wstring& root, std::size_t& count) {
+    const double t = now();
+    count = 0;
+    std::deque<std::u16string> queue{text(root)};
+    std::vector<plat::direntry> entries;
+    plat::folderid id;
+    while (!queue.empty()) {
+        const std::u16string folder = std::move(queue.front());
+        queue.pop_front();
+        if (!plat::readfolder(folder, entries, id)) continue;
+        for (const plat::direntry& e : entries) {
+            ++count;
+            if (e.folder) queue.push_back(folder + u"\\" + e.name);
+        }
+    }
+    return now() - t;
+}
+
 double collect(testhost& h, session& s, const std::wstring& root) {
     h.boxes[control::subfolders] = true;
     const double t = now();
@@ -207,13 +228,17 @@ int wmain(int argc, wchar_t** argv) {
     {
         testhost h;
         session s{h};
-        std::vector<double> ours, ref;
+        std::vector<double> ours, ref, layer;
+        std::size_t walked = 0;
         for (int r = 0; r < runs; ++r) {
             ours.push_back(collect(h, s, big));
             ref.push_back(barewalk(big, listed));
+            layer.push_back(layerwalk(big, walked));
         }
         check(s.filelist.size() == listed + 1, "collecting every entry");
-        std::cout << "listing by " << plat::win::listingway() << std::endl;
+        check(walked == listed, "listing every entry");
+        std::cout << "listing by " << plat::win::listingway() << "; the listings alone (readfolder walk) " << median(layer)
+                  << " s, " << median(layer) / median(ref) << " x the FindFirstFileW walk" << std::endl;
         report("collectitems, subfolders, " + std::to_string(s.filelist.size()) + " entries", "FindFirstFileW walk",
                median(ours), median(ref), 1.5);
     }

@@ -1,6 +1,7 @@
 // Lookups, identities and folder listings on Windows.
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "platform.h"
@@ -109,7 +110,38 @@ bool trustsids(std::wstring_view fsname, DWORD flags, bool remote) {
     return equalsname(fsname, L"NTFS") || equalsname(fsname, L"ReFS");
 }
 
-bool readvolume(HANDLE h, volume& v) {
+namespace {
+
+std::atomic<unsigned> generation{1};
+
+// The volumes met so far, by serial and whether reached over the network. A volume's file system
+// does not change while the program runs, and asking for it costs more than the rest of a folder's
+// listing (under Wine each question about a volume is a round trip to another process): a walk
+// or a batch asks once per volume, not once per folder or item. What listings learned of a volume
+// is kept with it too.
+struct knownvolume {
+    std::uint64_t serial;
+    bool remote;
+    volume v;
+    bool noextd = false;     // it refused FileIdExtdDirectoryInfo
+    signed char narrow = 0;  // its 64-bit indexes are its IDs: 1 yes, -1 no, 0 not asked yet
+};
+thread_local std::vector<knownvolume> volumes;
+thread_local unsigned volumesof = 0;
+
+// The entry stays valid until the next volume is added.
+knownvolume* remembered(std::uint64_t serial, bool remote) {
+    if (volumesof != generation.load()) {
+        volumes.clear();
+        volumesof = generation.load();
+    }
+    for (knownvolume& k : volumes)
+        if (k.serial == serial && k.remote == remote) return &k;
+    return nullptr;
+}
+
+// The volume's own answers: its serial, its file system's name and flags.
+bool askvolume(HANDLE h, bool remote, volume& v) {
     wchar_t name[MAX_PATH + 1] = {};
     DWORD serial = 0, flags = 0, longest = 0;
     if (!GetVolumeInformationByHandleW(h, nullptr, 0, &serial, &longest, &flags, name, MAX_PATH + 1)) {
@@ -120,9 +152,6 @@ bool readvolume(HANDLE h, volume& v) {
         serial = info.dwVolumeSerialNumber;
         name[0] = L'\0';
     }
-    // Only a file on a network share tells its remote protocol.
-    FILE_REMOTE_PROTOCOL_INFO protocol{};
-    bool remote = GetFileInformationByHandleEx(h, FileRemoteProtocolInfo, &protocol, sizeof protocol);
     std::wstring_view fsname = name;
     switch (fault.load()) {
     case idfault::refs: fsname = L"ReFS"; break;
@@ -131,39 +160,98 @@ bool readvolume(HANDLE h, volume& v) {
     case idfault::none: break;
     }
     v.serial = serial;
+    v.remote = remote;
     v.trusted = trustsids(fsname, flags, remote);
     v.wide = equalsname(fsname, L"ReFS");
     return true;
 }
 
-bool handleid(HANDLE h, const volume& v, itemid& id) {
+// What an open item says of itself in one question where the system knows FileIdInfo: its
+// volume's serial and its ID.
+struct selfinfo {
+    bool wide = false;
+    FILE_ID_INFO info;
+};
+
+// The volume of an open item: its serial (FileIdInfo's, which also carries the item's ID, where the
+// system answers it), whether it is reached over the network (asked of every item: a share may
+// show a serial that a local volume has too), and the rest from what is known of the volume.
+bool volumeof(HANDLE h, volume& v, selfinfo& self) {
+    self.wide = GetFileInformationByHandleEx(h, FileIdInfo, &self.info, sizeof self.info);
+    // Only a file on a network share tells its remote protocol.
+    FILE_REMOTE_PROTOCOL_INFO protocol{};
+    const bool remote = GetFileInformationByHandleEx(h, FileRemoteProtocolInfo, &protocol, sizeof protocol);
+    // A serial of zero tells no volume from another (Wine gives it where it cannot name the
+    // volume): such a volume is asked each time.
+    const std::uint64_t serial = self.wide ? self.info.VolumeSerialNumber : 0;
+    if (serial != 0) {
+        if (const knownvolume* k = remembered(serial, remote)) {
+            v = k->v;
+            return true;
+        }
+    }
+    if (!askvolume(h, remote, v)) return false;
+    if (serial != 0) {
+        // The serial as FileIdInfo gives it, which is the whole of it (64 bits on NTFS), so that
+        // every identity on the volume carries the same one.
+        v.serial = serial;
+        if (volumes.size() >= 64) volumes.clear();
+        volumes.push_back({serial, remote, v});
+    }
+    return true;
+}
+
+// What listings learned of the volume; null for a volume that is asked each time.
+knownvolume* facts(const volume& v) {
+    if (v.serial == 0) return nullptr;
+    for (knownvolume& k : volumes)
+        if (k.v.serial == v.serial && k.v.remote == v.remote) return &k;
+    return nullptr;
+}
+
+// The identity of an open item on its volume: volume serial and 128-bit (or 64-bit) file ID where
+// IDs hold, otherwise the item's kind, size and times. self: its FileIdInfo, when already asked.
+bool identityof(HANDLE h, const volume& v, const selfinfo* self, itemid& id) {
     id = {};
     if (v.trusted) {
-        FILE_ID_INFO wide;
-        if (GetFileInformationByHandleEx(h, FileIdInfo, &wide, sizeof wide)) {
+        selfinfo asked;
+        if (!self) {
+            asked.wide = GetFileInformationByHandleEx(h, FileIdInfo, &asked.info, sizeof asked.info);
+            self = &asked;
+        }
+        if (self->wide) {
             std::uint64_t low = 0, high = 0;
-            std::memcpy(&low, wide.FileId.Identifier, 8);
-            std::memcpy(&high, wide.FileId.Identifier + 8, 8);
+            std::memcpy(&low, self->info.FileId.Identifier, 8);
+            std::memcpy(&high, self->info.FileId.Identifier + 8, 8);
             faulted(low, high, true);
             id = {v.serial, low, high};
             return id.known();
         }
-    }
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(h, &info)) return false;
-    if (v.trusted) {
         // Before Windows 8 the 64-bit index is the only ID there is.
+        BY_HANDLE_FILE_INFORMATION info;
+        if (!GetFileInformationByHandle(h, &info)) return false;
         std::uint64_t low = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow, high = 0;
         faulted(low, high, false);
         id = {v.serial, low, 0};
         return id.known();
     }
-    const auto join = [](DWORD high, DWORD low) { return (std::uint64_t(high) << 32) | low; };
-    id = fingerprint(v.serial, (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
-                     join(info.nFileSizeHigh, info.nFileSizeLow),
-                     join(info.ftCreationTime.dwHighDateTime, info.ftCreationTime.dwLowDateTime),
-                     join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime));
+    // The item's own answers about its kind, size and times, without its volume's.
+    FILE_BASIC_INFO basic;
+    FILE_STANDARD_INFO standard;
+    if (!GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic) ||
+        !GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard))
+        return false;
+    id = fingerprint(v.serial, standard.Directory || (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY),
+                     quad(standard.EndOfFile), quad(basic.CreationTime), quad(basic.LastWriteTime));
     return true;
+}
+
+}  // namespace
+
+bool readitem(HANDLE h, volume& v, itemid* id) {
+    selfinfo self;
+    if (!volumeof(h, v, self)) return false;
+    return !id || identityof(h, v, &self, *id);
 }
 
 bool fileid(const std::wstring& path, itemid& id, bool own) {
@@ -173,7 +261,7 @@ bool fileid(const std::wstring& path, itemid& id, bool own) {
                                  nullptr, OPEN_EXISTING, flags, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     volume v;
-    const bool ok = readvolume(h, v) && handleid(h, v, id);
+    const bool ok = readitem(h, v, &id);
     CloseHandle(h);
     if (!ok) id = {};
     return ok;
@@ -181,7 +269,11 @@ bool fileid(const std::wstring& path, itemid& id, bool own) {
 
 const char* listingway() { return lastway.load(); }
 
-void setidfault(idfault f) { fault = f; }
+void setidfault(idfault f) {
+    fault = f;
+    // What was known of the volumes was told under the old fault.
+    ++generation;
+}
 
 }  // namespace win
 
@@ -247,9 +339,9 @@ folderid unique() {
 // hold, its ID. Elsewhere two folders may share an ID, and an ID may change: a tree there loops
 // only through a reparse point (a junction or a link), which the folder's final path resolves, so
 // the final path tells the folder.
-folderid identify(HANDLE h, const win::volume& v) {
+folderid identify(HANDLE h, const win::volume& v, const win::selfinfo& self) {
     folderid id;
-    if (v.trusted) return win::handleid(h, v, id) ? id : unique();
+    if (v.trusted) return win::identityof(h, v, &self, id) ? id : unique();
     std::wstring final(MAX_PATH, L'\0');
     for (;;) {
         const DWORD n = GetFinalPathNameByHandleW(h, final.data(), DWORD(final.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
@@ -324,13 +416,19 @@ enum class bulk { done, unsupported, failed, stopped };
 
 // The entries with their IDs from the open folder, many to a call, in the order FindFirstFileW
 // gives them: FileIdExtdDirectoryInfo (128-bit IDs) where the file system answers it, else
-// FileIdBothDirectoryInfo (64-bit). wide: the volume's 64-bit IDs are not its IDs, so only the
-// 128-bit class will do.
-bulk bulklisting(HANDLE h, const std::wstring& folder, const win::volume& v, bool wide, std::vector<direntry>& entries) {
+// FileIdBothDirectoryInfo (64-bit). narrow: whether the volume's 64-bit IDs are its IDs, asked
+// only when the 64-bit class is to be used. A volume that refused the wider class once is not asked
+// for it again.
+bulk bulklisting(HANDLE h, const std::wstring& folder, const win::volume& v, win::knownvolume* known,
+                 const std::function<bool()>& narrow, std::vector<direntry>& entries) {
     // 64 KiB a call: the most one network round trip carries.
     static thread_local std::vector<std::uint64_t> buffer(65536 / 8);
     const auto bytes = static_cast<DWORD>(buffer.size() * 8);
-    FILE_INFO_BY_HANDLE_CLASS way = FileIdExtdDirectoryInfo;
+    // The 64-bit class cannot tell items apart on a volume whose IDs are wider.
+    const auto narrowway = [&] { return !v.trusted || narrow(); };
+    const bool noextd = known && known->noextd;
+    if (noextd && !narrowway()) return bulk::unsupported;
+    FILE_INFO_BY_HANDLE_CLASS way = noextd ? FileIdBothDirectoryInfo : FileIdExtdDirectoryInfo;
     bool first = true;
     std::size_t count = 0;
     std::wstring entrypath;
@@ -341,8 +439,8 @@ bulk bulklisting(HANDLE h, const std::wstring& folder, const win::volume& v, boo
             if (first && way == FileIdExtdDirectoryInfo &&
                 (error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION ||
                  error == ERROR_CALL_NOT_IMPLEMENTED)) {
-                // The 64-bit class cannot tell items apart on a volume whose IDs are wider.
-                if (wide) return bulk::unsupported;
+                if (known) known->noextd = true;
+                if (!narrowway()) return bulk::unsupported;
                 way = FileIdBothDirectoryInfo;
                 continue;
             }
@@ -402,19 +500,22 @@ bulk bulklisting(HANDLE h, const std::wstring& folder, const win::volume& v, boo
 }
 
 // Whether the volume's 64-bit file indexes are its IDs: the folder's 128-bit ID is its 64-bit
-// index and nothing more (so on NTFS, and before Windows 8, which knows no 128-bit IDs).
-bool narrowids(HANDLE h, const win::volume& v) {
+// index and nothing more (so on NTFS, and before Windows 8, which knows no 128-bit IDs). Asked of
+// the first folder of a volume that lists by the 64-bit class, and kept.
+bool narrowids(HANDLE h, const win::volume& v, const win::selfinfo& self, win::knownvolume* known) {
     if (v.wide) return false;
-    FILE_ID_INFO wide;
-    if (!GetFileInformationByHandleEx(h, FileIdInfo, &wide, sizeof wide)) return true;
+    if (!self.wide) return true;
+    if (known && known->narrow != 0) return known->narrow > 0;
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(h, &info)) return false;
     std::uint64_t low = 0, high = 0, index = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow, none = 0;
-    std::memcpy(&low, wide.FileId.Identifier, 8);
-    std::memcpy(&high, wide.FileId.Identifier + 8, 8);
+    std::memcpy(&low, self.info.FileId.Identifier, 8);
+    std::memcpy(&high, self.info.FileId.Identifier + 8, 8);
     win::faulted(low, high, true);
     win::faulted(index, none, false);
-    return high == 0 && low == index;
+    const bool narrow = high == 0 && low == index;
+    if (known) known->narrow = narrow ? 1 : -1;
+    return narrow;
 }
 
 }  // namespace
@@ -440,10 +541,14 @@ bool readfolder(std::u16string_view path, std::vector<direntry>& entries, folder
         return true;
     }
     win::volume v;
+    win::selfinfo self;
     bulk got = bulk::unsupported;
-    if (win::readvolume(h, v)) {
-        id = identify(h, v);
-        got = bulklisting(h, folder, v, v.trusted && !narrowids(h, v), entries);
+    if (win::volumeof(h, v, self)) {
+        id = identify(h, v, self);
+        // What is known of the volume is read and learned before the first entry: an entry listed
+        // with a zero ID is looked up on its own, which may add another volume.
+        const auto narrow = [&] { return narrowids(h, v, self, win::facts(v)); };
+        got = bulklisting(h, folder, v, win::facts(v), narrow, entries);
     } else {
         id = unique();
     }

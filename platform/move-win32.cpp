@@ -1,6 +1,9 @@
 // Moves that never replace, directory creation, path queries and the executable's path on Windows.
 #include <atomic>
+#include <cstddef>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform.h"
 #include "win32.h"
@@ -83,7 +86,7 @@ bool apart(std::uint64_t serial, const std::wstring& target) {
                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         if (h == INVALID_HANDLE_VALUE) return false;
         win::volume v;
-        const bool ok = win::readvolume(h, v);
+        const bool ok = win::readitem(h, v);
         CloseHandle(h);
         if (!ok) return false;
         lastfolder = folder;
@@ -167,7 +170,7 @@ bool copyacross(const std::wstring& f, const std::wstring& t, std::u16string_vie
                                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (h == INVALID_HANDLE_VALUE) return false;
         win::volume v;
-        const bool ok = readstate(h, before) && win::readvolume(h, v) && win::handleid(h, v, id);
+        const bool ok = readstate(h, before) && win::readitem(h, v, &id);
         CloseHandle(h);
         if (!ok || before.folder) return false;
     }
@@ -208,13 +211,46 @@ bool copyacross(const std::wstring& f, const std::wstring& t, std::u16string_vie
     itemid still;
     win::volume v;
     const bool ok = source != INVALID_HANDLE_VALUE && readstate(source, now) && samestate(before, now) &&
-                    win::readvolume(source, v) && win::handleid(source, v, still) && still == id &&
+                    win::readitem(source, v, &still) && still == id &&
                     FlushFileBuffers(copy) && readstate(copy, made) && made.size == before.size && removeopen(source, now.attributes);
     if (source != INVALID_HANDLE_VALUE) CloseHandle(source);
     if (!ok) removeopen(copy, 0);
     else if (locked) setattributes(copy, before.attributes);
     CloseHandle(copy);
     return ok;
+}
+
+// Renames the open item, never replacing an existing target.
+bool renameopen(HANDLE h, const std::wstring& to) {
+    const std::size_t bytes = offsetof(FILE_RENAME_INFO, FileName) + (to.size() + 1) * sizeof(wchar_t);
+    std::vector<std::uint64_t> buffer((bytes + 7) / 8, 0);
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->ReplaceIfExists = FALSE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = DWORD(to.size() * sizeof(wchar_t));
+    std::memcpy(info->FileName, to.c_str(), (to.size() + 1) * sizeof(wchar_t));
+    return SetFileInformationByHandle(h, FileRenameInfo, info, DWORD(buffer.size() * 8));
+}
+
+// Whether the renamed item took its new name. Wine renames on Linux, where a rename onto another
+// name of the same file (a hard link) succeeds and does nothing. The open item's own name tells,
+// where its last part changes; a lookup of the old name is the way left, and under Wine it costs
+// as much as the rename itself in a large folder (a name that is not there is searched for in
+// every letter case).
+bool landed(HANDLE h, const std::wstring& from, const std::wstring& to) {
+    const std::wstring want = lastpart(to), was = lastpart(from);
+    if (want != was) {
+        static thread_local std::vector<std::uint64_t> buffer((sizeof(FILE_NAME_INFO) + 32768 * sizeof(wchar_t)) / 8 + 1);
+        if (GetFileInformationByHandleEx(h, FileNameInfo, buffer.data(), DWORD(buffer.size() * 8))) {
+            const auto* info = reinterpret_cast<const FILE_NAME_INFO*>(buffer.data());
+            std::wstring_view name(info->FileName, info->FileNameLength / sizeof(wchar_t));
+            const std::size_t k = name.find_last_of(L"\\/");
+            if (k != std::wstring_view::npos) name.remove_prefix(k + 1);
+            if (name == want) return true;
+            if (name == was) return false;
+        }
+    }
+    return GetFileAttributesW(from.c_str()) == INVALID_FILE_ATTRIBUTES;
 }
 
 }  // namespace
@@ -238,27 +274,55 @@ bool movepath(std::u16string_view from, std::u16string_view to, const itemid& ex
     std::wstring f, t;
     if (from.empty() || to.empty() || !win::syspath(from, f) || !win::syspath(to, t)) return false;
     if (hasmovehook()) callmovehook(movestep::start, from, to);
+    // The source is opened once, to be checked and moved through the same handle: the item checked
+    // is the item moved, and it is asked nothing twice. Where it cannot be opened for the move
+    // (another program holds it without sharing its deletion), it is looked at by name, and the
+    // move by name fails as the system decides.
+    HANDLE h = CreateFileW(f.c_str(), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const auto close = [&] {
+        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+        h = INVALID_HANDLE_VALUE;
+    };
     // A record moves only the item it was collected with, not one that took its name since.
     itemid now;
-    const bool found = win::fileid(f, now, true);
-    if (expect.known() && (!found || !(now == expect))) return false;
-    // An item is never "moved" onto its own name: the target exists.
-    if (f == t) return false;
-    bool moved = false;
+    win::volume v;
+    const bool found = h != INVALID_HANDLE_VALUE ? win::readitem(h, v, &now) : win::fileid(f, now, true);
+    if ((expect.known() && (!found || !(now == expect))) || f == t) {
+        // An item is never "moved" onto its own name either: the target exists.
+        close();
+        return false;
+    }
+    bool moved = false, stays = false;
     if (caseonly(f, t)) {
+        close();
         moved = renamecase(f, t, from, to, note);
     } else if (found && apart(now.dev, t)) {
+        close();
         moved = copyacross(f, t, from, to, note);
+    } else if (h != INVALID_HANDLE_VALUE) {
+        if (renameopen(h, t)) {
+            moved = landed(h, f, t);
+            // What tells the item stays with it through a rename on its volume: its ID where IDs
+            // hold, else its kind, size and times.
+            stays = found;
+        } else if (GetLastError() == ERROR_NOT_SAME_DEVICE) {
+            // Without a copy the system moves nothing across volumes: the copy is the layer's own,
+            // so that it can be checked and taken back.
+            close();
+            moved = copyacross(f, t, from, to, note);
+        }
     } else if (MoveFileExW(f.c_str(), t.c_str(), 0)) {
-        // Wine renames on Linux, where a rename onto another hard link of the same file succeeds
-        // and does nothing: a source still there was not moved.
         moved = GetFileAttributesW(f.c_str()) == INVALID_FILE_ATTRIBUTES;
     } else if (GetLastError() == ERROR_NOT_SAME_DEVICE) {
-        // Without MOVEFILE_COPY_ALLOWED the system moves nothing across volumes: the copy is the
-        // layer's own, so that it can be checked and taken back.
         moved = copyacross(f, t, from, to, note);
     }
-    if (moved && note && !win::fileid(t, note->id, true)) note->id = {};
+    if (moved && note) {
+        if (stays) note->id = now;
+        else if (!win::fileid(t, note->id, true)) note->id = {};
+    }
+    close();
     return moved;
 }
 

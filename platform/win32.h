@@ -29,18 +29,18 @@ struct volume {
     bool trusted = false;
     // Its 64-bit file indexes are not its IDs (ReFS): only the 128-bit ones tell items apart.
     bool wide = false;
+    // It is reached over the network.
+    bool remote = false;
 };
 
 // Whether a volume's file IDs are to be trusted, from its file system's name and flags and
 // whether it is reached over the network.
 bool trustsids(std::wstring_view fsname, DWORD flags, bool remote);
 
-// The volume of an open item; false when the system tells nothing about it.
-bool readvolume(HANDLE h, volume& v);
-
-// The identity of an open item on its volume: volume serial and 128-bit (or 64-bit) file ID where
-// IDs hold, otherwise the item's kind, size and times.
-bool handleid(HANDLE h, const volume& v, itemid& id);
+// The volume of an open item, and when id is given the item's identity on it: volume serial and
+// 128-bit (or 64-bit) file ID where IDs hold, otherwise the item's kind, size and times. What a
+// volume's file system is, is asked once per volume. False when the system tells nothing.
+bool readitem(HANDLE h, volume& v, itemid* id = nullptr);
 
 // The item's identity: the same item, whatever name reaches it. own: the item the path names
 // itself (a link, not what it leads to). False when it cannot be opened.

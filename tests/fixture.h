@@ -67,7 +67,8 @@ inline plat::itemid idat(const std::string& path) {
     std::uint64_t low = 0, high = 0;
     std::memcpy(&low, wide.FileId.Identifier, 8);
     std::memcpy(&high, wide.FileId.Identifier + 8, 8);
-    return {info.dwVolumeSerialNumber, low, high};
+    // FileIdInfo's serial is the volume's whole serial (64 bits on NTFS).
+    return {wide.VolumeSerialNumber, low, high};
 }
 inline bool there(const std::string& path) { return GetFileAttributesW(widepath(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
 inline bool isfolder(const std::string& path) {

@@ -183,6 +183,29 @@ TEST(identity, catchesanoutsideswapwhateveridsdo) {
     }
 }
 
+// The identity a move reports is what a lookup of the moved item tells, whatever IDs do, so a
+// record that takes it moves the item again; where IDs do not hold, a rename may change what tells
+// the item (Wine's creation times follow the change).
+TEST(identity, amoveditemmovesagainbyitsnewidentity) {
+    for (const plat::win::idfault fault : allfaults) {
+        SCOPED_TRACE(faultname(fault));
+        tree t;
+        t.file("one", "1");
+        t.folder("dir/inner");
+        faultguard g(fault);
+        for (const std::string name : {"one", "dir"}) {
+            plat::itemid id, looked;
+            ASSERT_NE(plat::classify(t.u(name), &id), plat::kind::missing);
+            plat::movenote note;
+            ASSERT_TRUE(plat::movepath(t.u(name), t.u(name + "-2"), id, &note)) << name;
+            ASSERT_NE(plat::classify(t.u(name + "-2"), &looked), plat::kind::missing);
+            EXPECT_EQ(note.id, looked) << name;
+            EXPECT_TRUE(plat::movepath(t.u(name + "-2"), t.u(name + "-3"), note.id)) << name;
+        }
+        EXPECT_EQ(picture(t.at()), (std::set<std::string>{"one-3=1", "dir-3/", "dir-3/inner/"}));
+    }
+}
+
 // Paths longer than the classic limit of 260 characters: collected at any depth, looked up,
 // renamed, and made.
 TEST(longpaths, collectedlookedupandrenamed) {

@@ -63,6 +63,50 @@ TEST(movepath, achangeofcasewhosenameistakenmeanwhile) {
     EXPECT_EQ(picture(t.at()).size(), 2u);
 }
 
+// A rename through the item's own handle is told done by the name the item has afterwards, or,
+// where that cannot tell, by the old name being gone: a name the system normalizes, a move into
+// another folder under the same name, and another name of the same file, onto which Wine "renames"
+// successfully without doing anything.
+TEST(movepath, tellsarenamedonefromonethatdidnothing) {
+    tree t;
+    t.file("a", "A");
+    t.file("b", "B");
+    t.file("c", "C");
+    t.folder("sub");
+    ASSERT_TRUE(hardlink(t.at("c"), t.at("sub/c")));
+    plat::movenote note;
+    EXPECT_TRUE(plat::movepath(t.u("a"), t.u("sub/a"), idat(t.at("a")), &note));
+    EXPECT_EQ(note.id, idat(t.at("sub/a")));
+    // The system drops a trailing dot: the item is at "b2", and the move was made.
+    EXPECT_TRUE(plat::movepath(t.u("b"), t.u("b2."), idat(t.at("b")), &note));
+    EXPECT_EQ(note.id, idat(t.at("b2")));
+    EXPECT_FALSE(plat::movepath(t.u("c"), t.u("sub/c"), idat(t.at("c"))));
+    EXPECT_EQ(picture(t.at()), entries({"b2=B", "c=C", "sub/", "sub/a=A", "sub/c=C"}));
+}
+
+// A source that another program holds open without sharing its deletion cannot be moved: the
+// move fails and changes nothing, and goes through once the program lets go.
+TEST(movepath, asourceheldwithoutdeletesharingstaysuntilletgo) {
+    tree t;
+    t.file("held", "H");
+    t.folder("heldfolder/inner");
+    const plat::itemid file = idat(t.at("held")), folder = idat(t.at("heldfolder"));
+    const HANDLE h = CreateFileW(widepath(t.at("held")).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+    const HANDLE g = CreateFileW(widepath(t.at("heldfolder")).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    ASSERT_NE(g, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(plat::movepath(t.u("held"), t.u("moved"), file));
+    EXPECT_FALSE(plat::movepath(t.u("heldfolder"), t.u("movedfolder"), folder));
+    EXPECT_EQ(picture(t.at()), entries({"held=H", "heldfolder/", "heldfolder/inner/"}));
+    CloseHandle(h);
+    CloseHandle(g);
+    EXPECT_TRUE(plat::movepath(t.u("held"), t.u("moved"), file));
+    EXPECT_TRUE(plat::movepath(t.u("heldfolder"), t.u("movedfolder"), folder));
+    EXPECT_EQ(picture(t.at()), entries({"moved=H", "movedfolder/", "movedfolder/inner/"}));
+}
+
 namespace {
 
 // A folder on another volume than the tree. Wine shows the whole Linux tree as drive Z:, and
