@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
@@ -71,15 +72,93 @@ std::u16string itemtext::joined(std::u16string_view a, std::u16string_view b) {
     return text;
 }
 
+recordarray& recordarray::operator=(const recordarray& other) {
+    if (this == &other) return *this;
+    erase(begin(), end());
+    reserve(other.count);
+    for (const fileinfo& f : other) {
+        new (items + count) fileinfo(f);
+        ++count;
+    }
+    return *this;
+}
+
+recordarray::~recordarray() {
+    erase(begin(), end());
+    if (big()) {
+        plat::bigfree(items, room * sizeof(fileinfo));
+    } else {
+        ::operator delete(items);
+    }
+}
+
+fileinfo& recordarray::at(std::size_t i) {
+    if (i >= count) throw std::out_of_range("recordarray");
+    return items[i];
+}
+
+void recordarray::erase(fileinfo* first, fileinfo* last) {
+    if (first == last) return;
+    fileinfo* kept = std::move(last, end(), first);
+    std::destroy(kept, end());
+    count = static_cast<std::size_t>(kept - items);
+}
+
+void recordarray::grow(std::size_t least) {
+    const std::size_t most = SIZE_MAX / sizeof(fileinfo) / 2;
+    if (least > most) throw std::bad_array_new_length();
+    const std::size_t newroom = std::max({least, std::min(room * 2, most), std::size_t(16)});
+    const std::size_t bytes = newroom * sizeof(fileinfo);
+    if (big()) {
+        // The pages move, and with them the records.
+        void* grown = plat::bigresize(items, room * sizeof(fileinfo), bytes);
+        if (!grown) throw std::bad_alloc();
+        items = static_cast<fileinfo*>(grown);
+        room = newroom;
+        return;
+    }
+    void* fresh = bytes >= large ? plat::bigalloc(bytes) : ::operator new(bytes);
+    if (!fresh) throw std::bad_alloc();
+    fileinfo* moved = static_cast<fileinfo*>(fresh);
+    std::uninitialized_move(begin(), end(), moved);
+    std::destroy(begin(), end());
+    ::operator delete(items);
+    items = moved;
+    room = newroom;
+}
+
+void recordarray::permute(const std::uint32_t* order) {
+    // Along the cycles of the order, each record moved once, so no second array of a million
+    // records is needed.
+    std::vector<bool> placed(count);
+    alignas(fileinfo) unsigned char held[sizeof(fileinfo)];
+    const auto place = [&](void* to, const void* from) { std::memcpy(to, from, sizeof(fileinfo)); };
+    for (std::size_t i = 0; i < count; ++i) {
+        if (placed[i] || order[i] == i) continue;
+        place(held, items + i);
+        std::size_t j = i;
+        for (;;) {
+            placed[j] = true;
+            const std::size_t from = order[j];
+            if (from == i) {
+                place(items + j, held);
+                break;
+            }
+            place(items + j, items + from);
+            j = from;
+        }
+    }
+}
+
 void itemlist::own() {
     if (!store) {
-        store = std::make_shared<bigvector<fileinfo>>();
+        store = std::make_shared<recordarray>();
         picking = false;
         picks = {};
         return;
     }
     if (!picking && store.use_count() == 1) return;
-    auto mine = std::make_shared<bigvector<fileinfo>>();
+    auto mine = std::make_shared<recordarray>();
     if (picking) {
         mine->reserve(picks.size());
         for (const std::uint32_t at : picks) mine->push_back((*store)[at]);
@@ -119,7 +198,7 @@ void itemlist::reserve(std::size_t n) {
 
 void itemlist::remove(std::size_t i) {
     own();
-    store->erase(store->begin() + static_cast<std::ptrdiff_t>(i));
+    store->erase(store->begin() + i, store->begin() + i + 1);
 }
 
 void itemlist::keepif(const std::function<bool(const fileinfo&)>& keep) {
@@ -230,7 +309,7 @@ bool sametext(std::u16string_view a, std::u16string_view b) {
 void itemlist::sortbyurl() {
     if (size() < 2) return;
     own();
-    bigvector<fileinfo>& items = *store;
+    recordarray& items = *store;
     const std::size_t n = items.size();
     // The urls of one collection share a long start (the given folder), which decides nothing:
     // it is left out of every comparison.
@@ -334,22 +413,5 @@ void itemlist::sortbyurl() {
         }
     }
     keys = {};
-    // The records are put in place along the cycles of the order, each moved once, so no second
-    // list of a million records is needed.
-    std::vector<bool> placed(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (placed[i] || order[i] == i) continue;
-        fileinfo held = std::move(items[i]);
-        std::size_t j = i;
-        for (;;) {
-            placed[j] = true;
-            const std::size_t from = order[j];
-            if (from == i) {
-                items[j] = std::move(held);
-                break;
-            }
-            items[j] = std::move(items[from]);
-            j = from;
-        }
-    }
+    items.permute(order.data());
 }

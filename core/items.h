@@ -178,17 +178,62 @@ struct bigallocator {
 template <typename T>
 using bigvector = std::vector<T, bigallocator<T>>;
 
+// The texts first, then the numbers side by side: a million records are 8 MB smaller so.
 struct fileinfo {
     itemtext url;              // full path of the item
     itemtext path;             // directory part of url, separator included
-    std::int32_t type = 0;     // 1 file, 0 folder
     itemtext filename;         // last component of url
     itemtext extension;        // for a file, the text after the last dot of its name
-    std::int32_t zindex = 0;   // depth below the given path that led to the item
     itemtext newurl;           // plan line as the last batch rename applied it
+    std::int32_t type = 0;     // 1 file, 0 folder
+    std::int32_t zindex = 0;   // depth below the given path that led to the item
     std::int32_t renamed = 0;  // outcome of the last batch rename: 0, 1, 2 or -1
     plat::itemid id;           // the item the record was collected as, so that a rename never
                                // reaches another item that took its name meanwhile
+};
+
+// The records of a list in one array. From a megabyte up it is taken whole from the system and
+// grows where its pages lie, which are moved rather than copied where the system can: a collection
+// of a million records neither copies them again and again nor touches fresh memory for each copy.
+// Records then move as their bytes: a record's texts point at shared buffers, never into itself.
+class recordarray {
+public:
+    recordarray() = default;
+    recordarray(const recordarray& other) { *this = other; }
+    recordarray& operator=(const recordarray& other);
+    ~recordarray();
+
+    std::size_t size() const noexcept { return count; }
+    fileinfo* begin() noexcept { return items; }
+    fileinfo* end() noexcept { return items + count; }
+    const fileinfo* begin() const noexcept { return items; }
+    const fileinfo* end() const noexcept { return items + count; }
+    fileinfo& operator[](std::size_t i) noexcept { return items[i]; }
+    const fileinfo& operator[](std::size_t i) const noexcept { return items[i]; }
+    fileinfo& at(std::size_t i);
+    void reserve(std::size_t n) {
+        if (n > room) grow(n);
+    }
+    fileinfo& emplace_back() {
+        if (count == room) grow(count + 1);
+        fileinfo* made = new (items + count) fileinfo();
+        ++count;
+        return *made;
+    }
+    void push_back(fileinfo record) { emplace_back() = std::move(record); }
+    // Removes [first, last), keeping the order of the others.
+    void erase(fileinfo* first, fileinfo* last);
+    // Puts record order[i] at i, for every i: order holds each position once.
+    void permute(const std::uint32_t* order);
+
+private:
+    static constexpr std::size_t large = std::size_t(1) << 20;
+    bool big() const noexcept { return room * sizeof(fileinfo) >= large; }
+    void grow(std::size_t least);
+
+    fileinfo* items = nullptr;
+    std::size_t count = 0;
+    std::size_t room = 0;
 };
 
 // An ordered list of records. Records are held by value, so a copy is independent of its origin:
@@ -205,7 +250,7 @@ public:
         // A list being filled (a collection of a million) is its records' only holder: no more
         // than a count is looked at on the way.
         if (store && !picking && store.use_count() == 1) {
-            store->push_back(std::move(record));
+            store->emplace_back() = std::move(record);
         } else {
             appendshared(std::move(record));
         }
@@ -241,7 +286,7 @@ private:
     void own();
     void appendshared(fileinfo record);
 
-    std::shared_ptr<bigvector<fileinfo>> store;
+    std::shared_ptr<recordarray> store;
     std::vector<std::uint32_t> picks;  // positions in store, when picking
     bool picking = false;
 };

@@ -2,6 +2,7 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include "platform.h"
 
@@ -30,6 +31,27 @@ void* bigalloc(std::size_t bytes) {
     // that gives none keeps small pages, which work the same.
     madvise(reinterpret_cast<void*>(start), size, MADV_HUGEPAGE);
     return reinterpret_cast<void*>(start);
+}
+
+void* bigresize(void* block, std::size_t bytes, std::size_t newbytes) {
+    if (!block) return bigalloc(newbytes);
+    if (newbytes > SIZE_MAX - 2 * hugepage) return nullptr;
+    const std::size_t size = rounded(bytes);
+    const std::size_t newsize = rounded(newbytes);
+    if (newsize <= size) return block;
+#ifdef MREMAP_MAYMOVE
+    // Where the addresses after the block are free it grows where it is, keeping its huge pages.
+    if (mremap(block, size, newsize, 0) != MAP_FAILED) return block;
+#endif
+    void* fresh = bigalloc(newbytes);
+    if (!fresh) return nullptr;
+#ifdef MREMAP_MAYMOVE
+    // Otherwise its pages are moved to the start of a fresh aligned region.
+    if (mremap(block, size, size, MREMAP_MAYMOVE | MREMAP_FIXED, fresh) != MAP_FAILED) return fresh;
+#endif
+    std::memcpy(fresh, block, bytes);
+    munmap(block, size);
+    return fresh;
 }
 
 void bigfree(void* block, std::size_t bytes) {

@@ -5,6 +5,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <cstring>
+
 #include "platform.h"
 
 namespace plat {
@@ -12,6 +14,16 @@ namespace plat {
 void* bigalloc(std::size_t bytes) {
     if (bytes == 0) return nullptr;
     return VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+}
+
+void* bigresize(void* block, std::size_t bytes, std::size_t newbytes) {
+    if (!block) return bigalloc(newbytes);
+    if (newbytes <= bytes) return block;
+    void* fresh = bigalloc(newbytes);
+    if (!fresh) return nullptr;
+    std::memcpy(fresh, block, bytes);
+    bigfree(block, bytes);
+    return fresh;
 }
 
 void bigfree(void* block, std::size_t) {

@@ -194,6 +194,11 @@ bool checkin();
 // the size that bigalloc was given.
 void* bigalloc(std::size_t bytes);
 void bigfree(void* block, std::size_t bytes);
+// A block of bigalloc made larger, its contents at the start of what is returned, which may be
+// elsewhere: where the system can, its pages move rather than their contents, so a growing array
+// of a million records is not copied again and again. Null when there is no memory; the block
+// then stands as it was. bigfree then takes newbytes.
+void* bigresize(void* block, std::size_t bytes, std::size_t newbytes);
 
 // Full path of the program's own executable.
 std::u16string exepath();

@@ -279,6 +279,33 @@ TEST(items, writtentexts) {
     EXPECT_EQ(part, u"folder");
 }
 
+// A list past a few thousand records takes its array whole from the system and grows it where
+// it lies: every record keeps its texts through each growth, and a copy taken on the way is its own.
+TEST(items, alonglistkeepsitsrecordsasitgrows) {
+    const auto url = [](std::size_t k) { return u"/folder/item " + plat::fromutf8(std::to_string(k)); };
+    itemlist list;
+    itemlist early;
+    for (std::size_t k = 0; k < 60000; ++k) {
+        fileinfo& f = list.addrecord();
+        f.url = url(k);
+        f.filename = f.url.slice(8);
+        f.zindex = static_cast<std::int32_t>(k);
+        if (k == 20000) early = list;
+    }
+    ASSERT_EQ(list.size(), 60000u);
+    ASSERT_EQ(early.size(), 20001u);
+    for (std::size_t k = 0; k < list.size(); ++k) {
+        ASSERT_EQ(list[k].url, url(k)) << k;
+        ASSERT_EQ(list[k].filename, url(k).substr(8)) << k;
+        ASSERT_EQ(list[k].zindex, static_cast<std::int32_t>(k));
+    }
+    EXPECT_EQ(early[20000].url, url(20000));
+    list.keepif([](const fileinfo& f) { return f.zindex % 3 == 0; });
+    ASSERT_EQ(list.size(), 20000u);
+    EXPECT_EQ(list[19999].url, url(59997));
+    EXPECT_EQ(early.size(), 20001u);
+}
+
 TEST(items, removeandkeep) {
     itemlist list = listof({u"/0", u"/1", u"/2"});
     list.remove(0);
