@@ -12,56 +12,22 @@ build="$(cd "${1:-$root/build}" && pwd)"
 items="${2:-60000}"
 program="$build/app/quillory"
 [ -x "$program" ] || { echo "screenshots: build first (bash scripts/setup.sh)" >&2; exit 1; }
-for tool in Xvfb xdotool import; do
-    command -v "$tool" > /dev/null || { echo "screenshots: $tool is missing (apt-get install xvfb xdotool imagemagick)" >&2; exit 1; }
-done
-scratch="$(mktemp -d)"
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2> /dev/null || true; done
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
+me=screenshots tools=import packages=imagemagick
+# shellcheck source=scripts/xsession.sh
+source "$root/scripts/xsession.sh"
 
-# A display of our own: the first free number from 150 on.
-for n in $(seq 150 199); do [ -e "/tmp/.X$n-lock" ] || break; done
-Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp > /dev/null 2>&1 &
-pids+=($!)
-export DISPLAY=":$n"
-for _ in $(seq 50); do xdotool getmouselocation > /dev/null 2>&1 && break; sleep 0.1; done
-export XDG_DATA_HOME="$scratch/data" HOME="$scratch"
-
-# Waits up to $2 seconds for a window titled $1; prints its id.
-waitfor() {
-    local id
-    for _ in $(seq $(( $2 * 10 ))); do
-        id="$(xdotool search --name "^$1\$" 2> /dev/null | tail -1 || true)"
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.1
-    done
-    echo "screenshots: no window \"$1\" after $2 s" >&2
-    return 1
-}
-# Waits until no window is titled $1 any more.
-waitgone() {
-    while xdotool search --name "^$1\$" > /dev/null 2>&1; do sleep 0.1; done
-}
 # Clicks the button $2 pixels left of a box's right edge, on its row of buttons.
 boxclick() {
     eval "$(xdotool getwindowgeometry --shell "$1")"
     xdotool mousemove --window "$1" $((WIDTH - $2)) $((HEIGHT - 23)) click 1
     sleep 0.3
 }
-click() { xdotool mousemove --window "$1" "$2" "$3" click 1; sleep 0.3; }
 typein() { click "$1" "$2" "$3"; xdotool type --delay 20 "$4"; }
-title="Quillory - by https://quillory.org"
 # Places in the window of 800 x 600 as it opens.
 findedit=(400 30)
 withedit=(575 30)
 replacebutton=(666 30)
 renamebutton=(743 85)
-subfoldersbox=(152 10)
-browsebutton=(215 30)
 
 # 1. The tour: some photos, opened with the program, "IMG_" replaced throughout the plan.
 mkdir -p "$scratch/photos"
@@ -88,14 +54,7 @@ mkdir -p "$scratch/many"
 pids+=($!)
 win="$(waitfor "$title" 20)"
 sleep 1
-click "$win" "${subfoldersbox[@]}"
-click "$win" "${browsebutton[@]}"
-chooser="$(waitfor "请选择需要重命名的文件夹：" 10)"
-sleep 0.5
-xdotool type --window "$chooser" --delay 10 "$scratch/many"
-xdotool key --window "$chooser" Return
-sleep 1
-xdotool search --name "^请选择需要重命名的文件夹：\$" > /dev/null 2>&1 && xdotool key --window "$chooser" Return
+takefolder "$win" "$scratch/many"
 # Collection and rendering may show their own dialog; the plan is there once it is gone.
 sleep 2
 waitgone "请稍候"
