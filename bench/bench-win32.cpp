@@ -163,7 +163,7 @@ double applyrenames(const std::wstring& folder, std::size_t n) {
     std::u16string plan;
     for (std::size_t i = 0; i < s.showlist.size(); ++i) {
         if (i) plan += u'\n';
-        plan += u"new " + std::u16string(s.showlist[i].filename);
+        plan += u"new " + std::u16string(s.showlist[i].filename());
     }
     writeplan(s, plan);
     const double t = now();

@@ -368,7 +368,7 @@ std::u16string renameplan(const session& s) {
     std::u16string text;
     for (std::size_t i = 0; i < s.showlist.size(); ++i) {
         if (i) text += u'\n';
-        text += u"new " + s.showlist[i].filename;
+        text += u"new " + std::u16string(s.showlist[i].filename());
     }
     return text;
 }
@@ -463,7 +463,7 @@ void mainrows(benchhost& h, const options& o) {
         labels.reserve(s.showlist.size());
         for (const fileinfo& f : s.showlist) {
             if (!text.empty()) text += '\n';
-            text += plat::toutf8(f.filename);
+            text += plat::toutf8(f.filename());
             labels.push_back((f.type ? "[F]" : "[D]") + plat::toutf8(f.url));
         }
         for (int r = 0; r < o.runs; ++r) {
@@ -484,7 +484,7 @@ void mainrows(benchhost& h, const options& o) {
         ref.clear();
         std::vector<std::u16string_view> names;
         names.reserve(s.filelist.size());
-        for (const fileinfo& f : s.filelist) names.push_back(f.filename);
+        for (const fileinfo& f : s.filelist) names.push_back(f.filename());
         std::size_t passed = 0;
         std::vector<double> whole;
         for (int r = 0; r < o.runs; ++r) {
@@ -562,7 +562,7 @@ void mainrows(benchhost& h, const options& o) {
         std::u16string text;
         for (std::size_t i = 0; i < s.showlist.size(); ++i) {
             if (i) text += u'\n';
-            text += (i % 2 ? u"keep " : u"drop ") + s.showlist[i].filename;
+            text += (i % 2 ? u"keep " : u"drop ") + std::u16string(s.showlist[i].filename());
         }
         for (int r = 0; r < o.runs; ++r) {
             h.fresh();
@@ -588,9 +588,9 @@ void mainrows(benchhost& h, const options& o) {
             h.fresh();
             renderplan(s);
             double t = now();
-            const std::u16string result = replaceall(s.plantext, h.find, h.with);
+            const std::u16string result = replaceall(s.plantext.text(), h.find, h.with);
             ours.push_back(now() - t);
-            ref.push_back(barereplace(s.plantext, h.find, h.with, &expected));
+            ref.push_back(barereplace(s.plantext.text(), h.find, h.with, &expected));
             check(result == expected, "replace results differ");
             t = now();
             batchreplace(s);
@@ -694,7 +694,7 @@ void undorun(benchhost& h, const std::string& root, std::size_t n) {
         if (i) text += u'\n';
         const fileinfo& f = s.showlist[i];
         if (f.type == 0) text += u"?";
-        else text += ++files % 10 == 0 ? std::u16string(u"*") : u"new " + f.filename;
+        else text += ++files % 10 == 0 ? std::u16string(u"*") : u"new " + std::u16string(f.filename());
     }
     writeplan(s, std::move(text));
     double t = now();
@@ -791,11 +791,28 @@ int main(int argc, char** argv) {
         }
         else if (a == "--memory") {
             // Collect, render and filter the tree, then tell the peak resident memory in bytes.
+            // Each stage's resident and peak memory go to the error stream, for finding where it goes.
+            const auto stage = [](const char* name) {
+                std::ifstream status("/proc/self/status");
+                std::string line, rss, hwm;
+                while (std::getline(status, line)) {
+                    if (line.rfind("VmRSS:", 0) == 0) rss = line.substr(6);
+                    if (line.rfind("VmHWM:", 0) == 0) hwm = line.substr(6);
+                }
+                std::cerr << name << ": resident" << rss << ", peak" << hwm << std::endl;
+            };
             benchhost h;
             session s(h);
+            stage("start");
             collect(h, s, next());
+            stage("collected");
             renderplan(s);
-            applyfilter(s);
+            stage("rendered");
+            if (filteritems(s)) {
+                stage("filtered");
+                renderplan(s);
+            }
+            stage("rendered again");
             std::cout << peakrss() << std::endl;
             return 0;
         }

@@ -82,8 +82,7 @@ void moveto(fileinfo& f, std::u16string_view target, const plat::pathrules& rule
     // One buffer for the url; its name and extension are parts of it.
     f.url = target;
     const std::u16string_view url = f.url;
-    f.filename = f.url.slice(url.size() - plat::namepart(url, rules).size());
-    f.extension = f.type == 1 ? f.url.slice(url.size() - plat::extpart(url, rules).size()) : itemtext();
+    f.setname(plat::namepart(url, rules).size(), f.type == 1 ? plat::extpart(url, rules).size() : 0);
 }
 
 // A failed move that left the item under another name (a change of letter case whose way back
@@ -235,7 +234,7 @@ void applyplan(session& s) {
         if (line == deletemark) {
             m.after = deletefiles;
             m.after += rules.join;
-            m.after += f.filename;
+            m.after += f.filename();
         } else {
             m.after = targetof(f, line, rules);
             if (ownplace(m.after, f, rules)) return false;
@@ -291,7 +290,7 @@ void applyplan(session& s) {
             }
             std::u16string target = deletefiles;
             target += rules.join;
-            target += f.filename;
+            target += f.filename();
             // The user would rather stop than go on without a way back: as after a stop.
             if (!book.cover(i)) {
                 stopped = true;

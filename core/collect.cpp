@@ -30,11 +30,7 @@ fileinfo makerecord(std::u16string_view given, std::int32_t type, std::int32_t z
     const std::u16string_view name = plat::namepart(url);
     const std::size_t namestart = url.size() - name.size();
     f.path = f.url.slice(0, namestart);
-    f.filename = f.url.slice(namestart);
-    if (type == 1) {
-        const std::u16string_view ext = plat::extpart(url);
-        f.extension = f.url.slice(url.size() - ext.size());
-    }
+    f.setname(name.size(), type == 1 ? plat::extpart(url).size() : 0);
     f.type = type;
     f.zindex = zindex;
     return f;
@@ -77,12 +73,8 @@ bool walk(itemlist& filelist, std::size_t given, textwriter& texts, meter& m, st
             fileinfo& f = filelist.addrecord();
             f.url = texts.take(length);
             f.path = f.url.slice(0, stem + 1);
-            f.filename = f.url.slice(stem + 1);
+            f.setname(e.name.size(), e.folder ? 0 : plat::extpart(e.name).size());
             f.type = e.folder ? 0 : 1;
-            if (!e.folder) {
-                const std::size_t ext = plat::extpart(e.name).size();
-                f.extension = f.url.slice(length - ext);
-            }
             f.zindex = depth;
             f.id = e.id;
             if (m.stop(filelist.size() + taken)) return false;

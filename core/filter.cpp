@@ -32,7 +32,7 @@ bool filteritems(session& s) {
         for (std::size_t i = 0; i < s.filelist.size(); ++i) {
             if (m.stop(i)) return false;
             const fileinfo& f = s.filelist[i];
-            const std::u16string_view subject = fullpath ? f.url : f.filename;
+            const std::u16string_view subject = fullpath ? f.url : f.filename();
             // When both patterns search the same subject, it is looked through for lone
             // surrogates (a name that was not UTF-8 holds its bytes as such) once, not twice.
             if (both && pattern::whole(subject)) {

@@ -178,18 +178,36 @@ struct bigallocator {
 template <typename T>
 using bigvector = std::vector<T, bigallocator<T>>;
 
-// The texts first, then the numbers side by side: a million records are 8 MB smaller so.
+// The texts first, then the numbers side by side. The name and the extension end the url, so a
+// record keeps their lengths rather than two more texts: a million records are 32 MB smaller so.
 struct fileinfo {
     itemtext url;              // full path of the item
     itemtext path;             // directory part of url, separator included
-    itemtext filename;         // last component of url
-    itemtext extension;        // for a file, the text after the last dot of its name
     itemtext newurl;           // plan line as the last batch rename applied it
     std::int32_t type = 0;     // 1 file, 0 folder
     std::int32_t zindex = 0;   // depth below the given path that led to the item
     std::int32_t renamed = 0;  // outcome of the last batch rename: 0, 1, 2 or -1
+    std::uint32_t namelength = 0;  // units of url that are its last component
+    std::uint32_t extlength = 0;   // units of url after the last dot of a file's name
     plat::itemid id;           // the item the record was collected as, so that a rename never
                                // reaches another item that took its name meanwhile
+
+    // The last component of url.
+    std::u16string_view filename() const noexcept { return tail(namelength); }
+    // For a file, the text after the last dot of its name; empty for a folder.
+    std::u16string_view extension() const noexcept { return tail(extlength); }
+    // The last name units of url are its name, the last ext units its extension (0 for a folder
+    // or a name without one). Set with url, whenever url changes.
+    void setname(std::size_t name, std::size_t ext) noexcept {
+        namelength = static_cast<std::uint32_t>(std::min(name, url.size()));
+        extlength = static_cast<std::uint32_t>(std::min(ext, static_cast<std::size_t>(namelength)));
+    }
+
+private:
+    std::u16string_view tail(std::uint32_t length) const noexcept {
+        const std::u16string_view all = url.view();
+        return length <= all.size() ? all.substr(all.size() - length) : std::u16string_view();
+    }
 };
 
 // The records of a list in one array. From a megabyte up it is taken whole from the system and

@@ -391,8 +391,7 @@ fileinfo recordof(const journalmove& m) {
     f.url = m.after;
     const std::u16string_view url = f.url;
     f.path = f.url.slice(0, plat::dirpart(url).size());
-    f.filename = f.url.slice(url.size() - plat::namepart(url).size());
-    if (m.type == 1) f.extension = f.url.slice(url.size() - plat::extpart(url).size());
+    f.setname(plat::namepart(url).size(), m.type == 1 ? plat::extpart(url).size() : 0);
     f.type = m.type;
     f.id = m.id;
     return f;

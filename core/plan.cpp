@@ -26,22 +26,39 @@ quietedits::quietedits(host& ui) : ui(ui), events(ui.send(SCI_GETMODEVENTMASK)) 
 
 quietedits::~quietedits() { ui.send(SCI_SETMODEVENTMASK, static_cast<std::uintptr_t>(events)); }
 
-std::u16string plantextof(const itemlist& list, bool fullpath, bool* splitlines) {
-    // One buffer for the whole plan: a million lines must not mean a million reallocations.
-    std::size_t total = 0;
-    for (const fileinfo& f : list) total += (fullpath ? f.url.size() : f.filename.size()) + 1;
-    std::u16string text;
-    text.reserve(total);
+namespace {
+// The plan's lines from the records, each followed by a line feed, into one buffer: a million
+// lines must not mean a million reallocations. put appends one record's text.
+template <typename text, typename appender>
+text joinlines(const itemlist& list, bool fullpath, std::size_t total, appender put) {
+    text out;
+    out.reserve(total);
     for (const fileinfo& f : list) {
-        text += fullpath ? f.url : f.filename;
-        text += u'\n';
+        put(out, fullpath ? std::u16string_view(f.url) : std::u16string_view(f.filename()));
+        out += '\n';
     }
-    // Each record added one line feed: any other line feed, or any carriage return, came from a
-    // text. Counted on the whole buffer at once, which is far quicker than a search per record.
-    if (splitlines)
-        *splitlines = static_cast<std::size_t>(std::count(text.begin(), text.end(), u'\n')) != list.size() ||
-                      text.find(u'\r') != std::u16string::npos;
-    while (!text.empty() && text.back() == u'\n') text.pop_back();
+    return out;
+}
+
+// Each record added one line feed: any other line feed, or any carriage return, came from a text.
+// Counted on the whole buffer at once, which is far quicker than a search per record. Then the
+// line feeds at the end go.
+template <typename text>
+bool trimlines(text& joined, std::size_t records) {
+    const bool split = static_cast<std::size_t>(std::count(joined.begin(), joined.end(), '\n')) != records ||
+                       joined.find('\r') != text::npos;
+    while (!joined.empty() && joined.back() == '\n') joined.pop_back();
+    return split;
+}
+}  // namespace
+
+std::u16string plantextof(const itemlist& list, bool fullpath, bool* splitlines) {
+    std::size_t total = 0;
+    for (const fileinfo& f : list) total += (fullpath ? f.url.size() : f.filename().size()) + 1;
+    std::u16string text = joinlines<std::u16string>(list, fullpath, total,
+                                                    [](std::u16string& out, std::u16string_view t) { out += t; });
+    const bool split = trimlines(text, list.size());
+    if (splitlines) *splitlines = split;
     return text;
 }
 
@@ -59,10 +76,36 @@ void followurls(itemlist& list) {
 
 void writerecords(session& s) {
     followurls(s.showlist);
-    bool splitlines = false;
-    std::u16string text = plantextof(s.showlist, s.ui.ticked(control::planfullpath), &splitlines);
-    writeplan(s, std::move(text));
-    s.splitlines = splitlines;
+    const bool fullpath = s.ui.ticked(control::planfullpath);
+    // The plan last written is let go first: a million lines are not held twice while the next
+    // plan is built.
+    s.plantext.clear();
+    std::size_t units = 0;
+    std::size_t spelled = 0;
+    for (const fileinfo& f : s.showlist) {
+        const std::u16string_view t = fullpath ? std::u16string_view(f.url) : std::u16string_view(f.filename());
+        units += t.size() + 1;
+        const std::size_t size = keptplan::spelledsize(t);
+        if (size == std::u16string_view::npos) {
+            spelled = size;
+            break;
+        }
+        spelled += size + 1;
+    }
+    if (spelled != std::u16string_view::npos) {
+        // The editor's bytes are built straight from the records and kept as the plan: no UTF-16
+        // copy of it is made.
+        std::string bytes = joinlines<std::string>(s.showlist, fullpath, spelled, plat::appendnamebytes);
+        const std::size_t joined = bytes.size();
+        s.splitlines = trimlines(bytes, s.showlist.size());
+        showplan(s, bytes.c_str());
+        s.plantext.assignbytes(std::move(bytes), units - (joined - bytes.size()));
+    } else {
+        bool splitlines = false;
+        std::u16string text = plantextof(s.showlist, fullpath, &splitlines);
+        writeplan(s, std::move(text));
+        s.splitlines = splitlines;
+    }
     setmarginlabels(s);
     settleplan(s);
 }
@@ -83,12 +126,19 @@ void writeplan(session& s, std::u16string text) {
     s.plantext = std::move(text);
     // Names that are not valid UTF-8 go to the editor as their own bytes, so that readplan gives
     // back exactly the same text and an untouched line still equals its item's name.
-    const std::string bytes = plat::namebytes(s.plantext);
+    if (const std::string* bytes = s.plantext.spelled()) {
+        showplan(s, bytes->c_str());
+    } else {
+        showplan(s, plat::namebytes(s.plantext.text()).c_str());
+    }
+}
+
+void showplan(session& s, const char* bytes) {
     // The editor keeps no undo history of a plan the program writes: a million lines would be held
     // twice more (the text it replaced and its own copy), and an undo would only bring back lines
     // of another list, which no longer fit the records. The user's own edits are undone as ever.
     s.ui.send(SCI_SETUNDOCOLLECTION, 0);
-    s.ui.send(SCI_SETTEXT, 0, reinterpret_cast<std::intptr_t>(bytes.c_str()));
+    s.ui.send(SCI_SETTEXT, 0, reinterpret_cast<std::intptr_t>(bytes));
     s.ui.send(SCI_EMPTYUNDOBUFFER);
     s.ui.send(SCI_SETUNDOCOLLECTION, 1);
     const std::intptr_t length = s.ui.send(SCI_GETLENGTH);
@@ -107,7 +157,7 @@ void setmarginlabels(session& s) {
         m.tell(i);
         const fileinfo& f = s.showlist[i];
         label.assign(f.type == 0 ? "[D]" : "[F]");
-        plat::appendnamebytes(label, fullpath ? std::u16string_view(f.url) : std::u16string_view(f.filename));
+        plat::appendnamebytes(label, fullpath ? std::u16string_view(f.url) : std::u16string_view(f.filename()));
         s.ui.send(SCI_MARGINSETTEXT, i, reinterpret_cast<std::intptr_t>(label.c_str()));
         s.ui.send(SCI_MARGINSETSTYLE, i, labelstyle);
     }

@@ -34,6 +34,8 @@ private:
 void renderplan(session& s);
 // Stores the text as plantext and makes it the editor's whole text, styled with style 32.
 void writeplan(session& s, std::u16string text);
+// Makes the bytes (NUL-ended) the editor's whole text, styled with style 32, with no undo history.
+void showplan(session& s, const char* bytes);
 // Labels every line with "[F]" or "[D]" and the record's name or full path.
 void setmarginlabels(session& s);
 // Reads the editor's text into edittext with every line end turned into "\n"; returns the number

@@ -51,7 +51,7 @@ void batchreplace(session& s) {
         // The replacement starts from the plan as last written, so hand edits and marks are gone.
         std::u16string text;
         meter m(s, stage::replace, s.plantext.size());
-        if (!replacing(s.plantext, find, with, text, &m)) return;
+        if (!replacing(s.plantext.text(), find, with, text, &m)) return;
         writeplan(s, std::move(text));
     } else {
         s.ui.notice(badtextnotice);

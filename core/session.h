@@ -4,9 +4,44 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "host.h"
 #include "items.h"
+
+// A text kept as the UTF-8 bytes that spell it, where they give it back exactly: the plan of a
+// million lines is held beside the editor's own copy, and in bytes it is about half the size. A
+// text holding a lone surrogate (a Windows name may) is kept as its UTF-16 units instead.
+class keptplan {
+public:
+    keptplan() = default;
+    explicit keptplan(std::u16string text) { assign(std::move(text)); }
+    keptplan& operator=(std::u16string text) {
+        assign(std::move(text));
+        return *this;
+    }
+    void assign(std::u16string text);
+    // Bytes already known to spell a text of the given number of units exactly.
+    void assignbytes(std::string spelled, std::size_t length);
+    void clear();
+    // The number of UTF-8 bytes that give the text back unit for unit; none (npos) when a
+    // surrogate stands alone, which UTF-8 cannot spell.
+    static std::size_t spelledsize(std::u16string_view text);
+
+    std::u16string text() const;
+    operator std::u16string() const { return text(); }
+    // The bytes that spell the text, when it is kept as them; null otherwise.
+    const std::string* spelled() const { return wide.empty() ? &utf8 : nullptr; }
+    bool empty() const { return units == 0; }
+    std::size_t size() const { return units; }  // in UTF-16 units
+
+    friend bool operator==(const keptplan& a, std::u16string_view b);
+
+private:
+    std::string utf8;      // the text's bytes, when they spell it exactly
+    std::u16string wide;   // the text itself, otherwise
+    std::size_t units = 0;
+};
 
 // Created once by the app (and afresh by every test); every operation of the core works on it.
 struct session {
@@ -15,7 +50,7 @@ struct session {
     host& ui;
     itemlist filelist;       // everything the last collection found, sorted by url
     itemlist showlist;       // the records of the plan, one plan line each
-    std::u16string plantext; // the plan last written into the editor
+    keptplan plantext;       // the plan last written into the editor
     std::u16string edittext; // the editor's text as last read back, line ends as "\n"
     std::u16string exepath;  // the program's own executable; "deletefiles" lies beside it
     // Where every batch rename leaves its journal (the way back); none: batches leave none (tests

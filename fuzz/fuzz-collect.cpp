@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < s.filelist.size(); ++i) {
         const fileinfo& f = s.filelist[i];
         if (!fields.count(f.url) || f.zindex != 0 || s.showlist[i].url != f.url) std::abort();
-        if (f.path + f.filename != f.url) std::abort();
-        if (f.type == 0 && !f.extension.empty()) std::abort();
+        if (f.path + f.filename() != f.url) std::abort();
+        if (f.type == 0 && !f.extension().empty()) std::abort();
     }
     return 0;
 }

@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fileinfo f;
         f.url = plat::namefrombytes("/r" + std::to_string(at) + "/" + name);
         f.path = plat::dirpart(f.url);
-        f.filename = plat::namepart(f.url);
+        f.setname(plat::namepart(f.url).size(), 0);
         f.type = name.size() & 1;
         f.zindex = static_cast<std::int32_t>(at);
         s.filelist.append(f);
@@ -55,13 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::size_t k = 0;
     for (const fileinfo& f : s.filelist) {
-        const std::u16string& subject = flags & 4 ? f.url : f.filename;
+        const std::u16string& subject = flags & 4 ? f.url : f.filename();
         const bool passes = (!(flags & 1) || patternmatches(include, subject)) &&
                             !((flags & 2) && patternmatches(exclude, subject));
         if (!passes) continue;
         if (k >= s.showlist.size()) std::abort();
         const fileinfo& g = s.showlist[k++];
-        if (g.url != f.url || g.filename != f.filename || g.zindex != f.zindex || g.type != f.type) std::abort();
+        if (g.url != f.url || g.filename() != f.filename() || g.zindex != f.zindex || g.type != f.type) std::abort();
     }
     if (k != s.showlist.size()) std::abort();
     if (s.showlist.empty()) {
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (editor.notices != (s.filelist.empty() ? 2 : 1) || s.plantext != before) std::abort();
     } else {
         if (editor.notices != 0 || s.plantext != plantextof(s.showlist, flags & 8)) std::abort();
-        if (editor.bytes != plat::namebytes(s.plantext)) std::abort();
+        if (editor.bytes != plat::namebytes(s.plantext.text())) std::abort();
     }
     return 0;
 }

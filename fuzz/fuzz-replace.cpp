@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (char16_t c : plan) lines += c == u'\n';
     for (std::size_t i = 0; i < lines; ++i) {
         fileinfo f;
-        f.url = f.filename = u"x";
+        f.url = u"x";
+        f.setname(1, 0);
         s.showlist.append(f);
     }
     writeplan(s, plan);

@@ -432,7 +432,7 @@ TEST(applyproperty, randomplanswithamutatoragreewiththedisk) {
                 if (!mut.touched.count(id)) {
                     ASSERT_TRUE(where.count(id)) << plat::namebytes(f.url) << "\n" << plan;
                     const std::string& now = where[id];
-                    EXPECT_EQ(now.substr(now.rfind('/') + 1), plat::namebytes(f.filename)) << plan;
+                    EXPECT_EQ(now.substr(now.rfind('/') + 1), plat::namebytes(f.filename())) << plan;
                 }
             } else {
                 ++(f.renamed == 0 ? ignored : failed);

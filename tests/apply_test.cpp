@@ -196,7 +196,7 @@ TEST(applyplan, outcomesandthediskafterwards) {
             EXPECT_EQ(f.renamed, code) << i;
             if (code == 1) {
                 EXPECT_EQ(f.url, f.newurl) << i;
-                EXPECT_EQ(std::u16string(plat::dirpart(f.url)) + f.filename, f.url) << i;
+                EXPECT_EQ(std::u16string(plat::dirpart(f.url)) + std::u16string(f.filename()), f.url) << i;
                 // The folder, the base of the lines in the editor, changes only when the plan is
                 // written again from the records, as it is after a deletion.
                 const bool rebuilt = std::find(c.codes.begin(), c.codes.end(), 2) != c.codes.end();
@@ -204,7 +204,7 @@ TEST(applyplan, outcomesandthediskafterwards) {
                 EXPECT_NE(plat::querypath(f.url), -1) << i;
             } else {
                 EXPECT_EQ(f.url, records[i].url) << i;
-                EXPECT_EQ(f.filename, records[i].filename) << i;
+                EXPECT_EQ(f.filename(), records[i].filename()) << i;
             }
         }
         EXPECT_EQ(k, sc.s.showlist.size());
@@ -224,7 +224,7 @@ TEST(applyplan, recordsthelineasapplied) {
     EXPECT_EQ(sc.s.showlist[1].newurl, sc.t.u("w/x"));
     // The line's own text, whose separators may be either where both separate.
     EXPECT_EQ(slashed(plat::namebytes(sc.s.showlist[2].newurl)), slashed(sc.t.at("w/y")));
-    EXPECT_EQ(sc.s.showlist[2].filename, u"y");
+    EXPECT_EQ(sc.s.showlist[2].filename(), u"y");
     EXPECT_EQ(slashed(plat::namebytes(sc.s.showlist[2].path)), slashed(sc.t.at("w")) + "/");
 
     scene fail;
@@ -238,7 +238,7 @@ TEST(applyplan, recordsthelineasapplied) {
     // The deleted record has left; a renamed file's extension follows its new name.
     ASSERT_EQ(fail.s.showlist.size(), 2u);
     EXPECT_EQ(fail.s.showlist[1].renamed, 1);
-    EXPECT_EQ(fail.s.showlist[1].extension, u"xz");
+    EXPECT_EQ(fail.s.showlist[1].extension(), u"xz");
 }
 
 TEST(applyplan, alinecountthatdoesnotfittouchesnothing) {
@@ -254,7 +254,7 @@ TEST(applyplan, alinecountthatdoesnotfittouchesnothing) {
         EXPECT_TRUE(sc.h.questions.empty());
         EXPECT_EQ(sc.disk(), scene::expected({"w/a", "w/x"}));
         EXPECT_EQ(sc.h.editortext(), plan);
-        EXPECT_EQ(sc.s.plantext, plantext);
+        EXPECT_EQ(sc.s.plantext.text(), plantext);
         for (const fileinfo& f : sc.s.showlist) EXPECT_TRUE(f.renamed == 0 && f.newurl.empty());
     }
 }
@@ -309,7 +309,7 @@ TEST(applyplan, yesrendersafreshandnokeepstheappliedtext) {
         if (yes) {
             EXPECT_EQ(sc.h.label(0), "[F]renamed");
         }
-        EXPECT_EQ(sc.s.plantext, yes ? u"renamed\nb" : u"a\nb");
+        EXPECT_EQ(sc.s.plantext.text(), yes ? u"renamed\nb" : u"a\nb");
     }
 }
 
@@ -322,7 +322,7 @@ TEST(applyplan, rebuildstheplanwithoutthedeleteditems) {
     ASSERT_EQ(sc.s.showlist.size(), 2u);
     const std::string root = sc.t.at();
     EXPECT_EQ(slashed(sc.h.editortext()), slashed(root) + "/w/b2\n" + slashed(root) + "/w/d");
-    EXPECT_EQ(sc.s.plantext, plat::namefrombytes(sc.h.editortext()));
+    EXPECT_EQ(sc.s.plantext.text(), plat::namefrombytes(sc.h.editortext()));
     EXPECT_EQ(slashed(sc.h.label(0)), "[F]" + slashed(root) + "/w/b2");
     EXPECT_EQ(slashed(sc.h.label(1)), "[F]" + slashed(root) + "/w/d");
     EXPECT_TRUE(sc.h.notices.empty());

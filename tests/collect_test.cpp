@@ -42,14 +42,14 @@ protected:
         for (std::size_t i = 0; i < s.filelist.size(); ++i) {
             const fileinfo& f = s.filelist[i];
             EXPECT_EQ(f.path, plat::dirpart(f.url)) << rel(f.url);
-            EXPECT_EQ(f.filename, plat::namepart(f.url)) << rel(f.url);
-            EXPECT_EQ(f.extension, f.type == 1 ? plat::extpart(f.url) : std::u16string_view()) << rel(f.url);
+            EXPECT_EQ(f.filename(), plat::namepart(f.url)) << rel(f.url);
+            EXPECT_EQ(f.extension(), f.type == 1 ? plat::extpart(f.url) : std::u16string_view()) << rel(f.url);
             EXPECT_TRUE(f.newurl.empty());
             EXPECT_EQ(f.renamed, 0);
             if (i < s.showlist.size()) {
                 const fileinfo& g = s.showlist[i];
-                EXPECT_TRUE(g.url == f.url && g.path == f.path && g.type == f.type && g.filename == f.filename &&
-                            g.extension == f.extension && g.zindex == f.zindex && g.newurl == f.newurl && g.renamed == f.renamed)
+                EXPECT_TRUE(g.url == f.url && g.path == f.path && g.type == f.type && g.filename() == f.filename() &&
+                            g.extension() == f.extension() && g.zindex == f.zindex && g.newurl == f.newurl && g.renamed == f.renamed)
                     << rel(f.url);
             }
             out.push_back(rel(f.url) + " " + (f.type == 1 ? "F" : "D") + std::to_string(f.zindex));
@@ -216,12 +216,12 @@ TEST_F(collect, givenpaths) {
     ASSERT_EQ(s.filelist.size(), 5u);
     const fileinfo& b = s.filelist[2];
     EXPECT_EQ(slashed(plat::namebytes(b.path)), slashed(t.at()) + "/");
-    EXPECT_EQ(b.filename, u"b.tar.gz");
-    EXPECT_EQ(b.extension, u"gz");
+    EXPECT_EQ(b.filename(), u"b.tar.gz");
+    EXPECT_EQ(b.extension(), u"gz");
     EXPECT_EQ(b.type, 1);
-    EXPECT_EQ(s.filelist[0].extension, u"");
-    EXPECT_EQ(s.filelist[1].filename, u"a");
-    EXPECT_EQ(s.filelist[1].extension, u"");
+    EXPECT_EQ(s.filelist[0].extension(), u"");
+    EXPECT_EQ(s.filelist[1].filename(), u"a");
+    EXPECT_EQ(s.filelist[1].extension(), u"");
 }
 
 TEST_F(collect, emptyfieldsandlineends) {
@@ -274,7 +274,7 @@ TEST_F(collect, trailingseparator) {
     t.file("p/x");
     run(t.u("p") + u"/", true);
     EXPECT_EQ(records(), (strings{"~/p/ D0", "~/p//x F1"}));
-    EXPECT_EQ(s.filelist[0].filename, u"");
+    EXPECT_EQ(s.filelist[0].filename(), u"");
     EXPECT_EQ(slashed(plat::namebytes(s.filelist[1].path)), slashed(t.at("p")) + "//");
 }
 
@@ -364,7 +364,7 @@ TEST_F(collect, deeptree) {
     }
     EXPECT_EQ(rel(s.filelist[301].url), "~/" + deep + "/f.x");
     EXPECT_EQ(s.filelist[301].zindex, 301);
-    EXPECT_EQ(s.filelist[301].extension, u"x");
+    EXPECT_EQ(s.filelist[301].extension(), u"x");
 }
 
 // Names that are not valid UTF-8 are collected, and their urls give the original bytes back.
@@ -382,7 +382,7 @@ TEST_F(collect, invalidnames) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(got, expected);
     for (const fileinfo& f : s.filelist) EXPECT_TRUE(there(plat::namebytes(f.url))) << rel(f.url);
-    const auto valid = std::find_if(s.filelist.begin(), s.filelist.end(), [](const fileinfo& f) { return f.filename == u"oké"; });
+    const auto valid = std::find_if(s.filelist.begin(), s.filelist.end(), [](const fileinfo& f) { return f.filename() == u"oké"; });
     EXPECT_NE(valid, s.filelist.end());
 }
 
@@ -440,7 +440,7 @@ TEST_F(collect, depthwherethepathrecurs) {
         EXPECT_EQ(std::size_t(f.zindex), std::size_t(std::count(url.begin(), url.end(), '/')) - slashes) << url;
     }
     EXPECT_EQ(s.filelist.size(), 2u + slashes + 3u);
-    const auto f = std::find_if(s.filelist.begin(), s.filelist.end(), [](const fileinfo& r) { return r.filename == u"g"; });
+    const auto f = std::find_if(s.filelist.begin(), s.filelist.end(), [](const fileinfo& r) { return r.filename() == u"g"; });
     ASSERT_NE(f, s.filelist.end());
     EXPECT_EQ(std::size_t(f->zindex), 3u + slashes);
 }

@@ -111,10 +111,11 @@ inline fileinfo itemof(std::u16string url, bool folder) {
     fileinfo f;
     plat::classify(url, &f.id);
     f.path = plat::dirpart(url);
-    f.filename = plat::namepart(url);
     f.type = folder ? 0 : 1;
-    if (!folder) f.extension = plat::extpart(url);
+    const std::size_t name = plat::namepart(url).size();
+    const std::size_t ext = folder ? 0 : plat::extpart(url).size();
     f.url = std::move(url);
+    f.setname(name, ext);
     return f;
 }
 

@@ -51,7 +51,7 @@ struct bench {
     void plan(const std::map<std::string, std::string>& lines) {
         std::string text;
         for (std::size_t i = 0; i < s.showlist.size(); ++i) {
-            const std::string name = plat::namebytes(s.showlist[i].filename);
+            const std::string name = plat::namebytes(s.showlist[i].filename());
             const auto it = lines.find(name);
             text += (i ? "\n" : "") + (it == lines.end() ? name : it->second);
         }
@@ -59,7 +59,7 @@ struct bench {
     }
     std::map<std::string, int> codes() const {
         std::map<std::string, int> out;
-        for (const fileinfo& f : s.showlist) out[plat::namebytes(f.filename)] = f.renamed;
+        for (const fileinfo& f : s.showlist) out[plat::namebytes(f.filename())] = f.renamed;
         return out;
     }
     // What the files hold, wherever they are: nothing lost, nothing doubled.
@@ -78,7 +78,7 @@ struct bench {
 void agree(const bench& b, const std::set<std::string>& gone = {}) {
     for (const fileinfo& f : b.s.showlist) {
         const std::string url = plat::namebytes(f.url);
-        EXPECT_EQ(there(url), !gone.count(plat::namebytes(f.filename))) << url << " code " << f.renamed;
+        EXPECT_EQ(there(url), !gone.count(plat::namebytes(f.filename()))) << url << " code " << f.renamed;
         EXPECT_NE(f.renamed, 2) << url;
         if (f.renamed == 1) {
             EXPECT_EQ(f.url, f.newurl) << url;
@@ -184,7 +184,7 @@ TEST(faults, pathslongerthanpathmax) {
         lengths.insert(length);
         deepest = std::max(deepest, length);
         if (f.type == 0 && f.zindex > 0) ++folders;
-        if (f.filename == u"s") lengths.erase(length);
+        if (f.filename() == u"s") lengths.erase(length);
     }
     // A folder of path length L is entered when L < PATH_MAX; its child then has length L + 201.
     for (const std::size_t l : lengths)
@@ -194,7 +194,7 @@ TEST(faults, pathslongerthanpathmax) {
     EXPECT_LT(deepest, std::size_t(PATH_MAX) + name.size() + 1);
     EXPECT_EQ(entered, folders - 1);  // all but the deepest recorded one
     for (std::size_t i = 0; i < b.s.filelist.size(); ++i) {
-        if (b.s.filelist[i].filename == u"s") continue;
+        if (b.s.filelist[i].filename() == u"s") continue;
         const std::size_t length = plat::namebytes(b.s.filelist[i].url).size();
         EXPECT_EQ(b.s.filelist[i].zindex, int((length - root) / (name.size() + 1))) << i;
     }
@@ -204,7 +204,7 @@ TEST(faults, pathslongerthanpathmax) {
     for (std::size_t i = 0; i < b.s.showlist.size(); ++i) {
         const fileinfo& f = b.s.showlist[i];
         const std::size_t length = plat::namebytes(f.url).size();
-        text += std::string(i ? "\n" : "") + (length == deepest ? "far" : f.filename == u"s" ? "s2" : "?");
+        text += std::string(i ? "\n" : "") + (length == deepest ? "far" : f.filename() == u"s" ? "s2" : "?");
     }
     b.h.seteditortext(text);
     applyplan(b.s);
@@ -212,7 +212,7 @@ TEST(faults, pathslongerthanpathmax) {
     EXPECT_EQ(b.h.questions[0], summary(1, 1, 0, int(b.s.showlist.size()) - 2));
     EXPECT_EQ(plat::querypath(b.t.u("w/s2")), 1);
     for (const fileinfo& f : b.s.showlist)
-        EXPECT_EQ(f.renamed, plat::namebytes(f.url).size() == deepest ? -1 : f.filename == u"s2" ? 1 : 0);
+        EXPECT_EQ(f.renamed, plat::namebytes(f.url).size() == deepest ? -1 : f.filename() == u"s2" ? 1 : 0);
 }
 
 // Names of 255 and 256 bytes, and a given path longer than PATH_MAX, through collection.
@@ -227,7 +227,7 @@ TEST(faults, longnamesandlonggivenpaths) {
     // The longest name is taken on both systems, also where its path passes 260 characters (Windows
     // takes such a path whole); the far path and the name one byte too long name nothing.
     ASSERT_EQ(b.s.filelist.size(), 1u);
-    EXPECT_EQ(plat::namebytes(b.s.filelist[0].filename), longest);
+    EXPECT_EQ(plat::namebytes(b.s.filelist[0].filename()), longest);
     EXPECT_EQ(plat::classify(distant), plat::kind::missing);
     EXPECT_EQ(plat::querypath(distant), -1);
     EXPECT_FALSE(plat::movepath(b.t.u("w/" + longest), distant));

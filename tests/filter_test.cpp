@@ -129,7 +129,7 @@ TEST_F(filter, nothingpassingleavestheearlierplanwithonenotice) {
     EXPECT_EQ(h.notices[0], emptylistnotice);
     EXPECT_EQ(h.editortext(), before);
     EXPECT_EQ(h.label(2), "[F]/abc/notes.md");
-    EXPECT_EQ(s.plantext, plantext);
+    EXPECT_EQ(s.plantext.text(), plantext);
 }
 
 TEST_F(filter, emptyfilelistshowsthenoticetwice) {

@@ -128,7 +128,7 @@ TEST(identity, collectsandrenameswhateveridsdo) {
         for (std::size_t i = 0; i < s.showlist.size(); ++i) {
             const fileinfo& f = s.showlist[i];
             if (i) plan += u'\n';
-            plan += f.type == 1 ? std::u16string(f.filename) + u"-new" : u"?";
+            plan += f.type == 1 ? std::u16string(f.filename()) + u"-new" : u"?";
         }
         h.seteditortext(plat::toutf8(plan));
         applyplan(s);
@@ -143,7 +143,7 @@ TEST(identity, collectsandrenameswhateveridsdo) {
         for (std::size_t i = 0; i < s.showlist.size(); ++i) {
             const fileinfo& f = s.showlist[i];
             if (i) plan += u'\n';
-            plan += f.type == 0 && f.zindex == 1 ? std::u16string(f.filename) + u"2" : std::u16string(f.url);
+            plan += f.type == 0 && f.zindex == 1 ? std::u16string(f.filename()) + u"2" : std::u16string(f.url);
         }
         h.seteditortext(plat::toutf8(plan));
         applyplan(s);

@@ -120,13 +120,12 @@ TEST(items, sortmoveswholerecords) {
     itemlist list;
     for (int k = 0; k < 3; ++k) {
         fileinfo f;
-        f.url = std::u16string(u"/") + char16_t(u'c' - k);
+        f.url = std::u16string(u"/") + char16_t(u'c' - k) + u".e" + char16_t(u'0' + k);
         f.path = u"/";
         f.type = k % 2;
-        f.filename = f.url.substr(1);
-        f.extension = u"e" + f.filename;
+        f.setname(4, 2);
         f.zindex = 10 + k;
-        f.newurl = u"/n" + f.filename;
+        f.newurl = u"/n" + std::u16string(f.filename());
         f.renamed = -k;
         list.append(f);
     }
@@ -134,14 +133,14 @@ TEST(items, sortmoveswholerecords) {
     ASSERT_EQ(list.size(), 3u);
     for (const fileinfo& f : list) {
         const int k = u'c' - f.url[1];
-        EXPECT_EQ(f.filename, f.url.substr(1));
-        EXPECT_EQ(f.extension, u"e" + f.filename);
-        EXPECT_EQ(f.newurl, u"/n" + f.filename);
+        EXPECT_EQ(f.filename(), f.url.substr(1));
+        EXPECT_EQ(f.extension(), std::u16string(u"e") + char16_t(u'0' + k));
+        EXPECT_EQ(f.newurl, u"/n" + std::u16string(f.filename()));
         EXPECT_EQ(f.type, k % 2);
         EXPECT_EQ(f.zindex, 10 + k);
         EXPECT_EQ(f.renamed, -k);
     }
-    EXPECT_EQ(list[0].url, u"/a");
+    EXPECT_EQ(list[0].url, u"/a.e2");
 }
 
 // Letters outside ASCII are lowered as the user's locale lowers them.
@@ -288,7 +287,7 @@ TEST(items, alonglistkeepsitsrecordsasitgrows) {
     for (std::size_t k = 0; k < 60000; ++k) {
         fileinfo& f = list.addrecord();
         f.url = url(k);
-        f.filename = f.url.slice(8);
+        f.setname(f.url.size() - 8, 0);
         f.zindex = static_cast<std::int32_t>(k);
         if (k == 20000) early = list;
     }
@@ -296,7 +295,7 @@ TEST(items, alonglistkeepsitsrecordsasitgrows) {
     ASSERT_EQ(early.size(), 20001u);
     for (std::size_t k = 0; k < list.size(); ++k) {
         ASSERT_EQ(list[k].url, url(k)) << k;
-        ASSERT_EQ(list[k].filename, url(k).substr(8)) << k;
+        ASSERT_EQ(list[k].filename(), url(k).substr(8)) << k;
         ASSERT_EQ(list[k].zindex, static_cast<std::int32_t>(k));
     }
     EXPECT_EQ(early[20000].url, url(20000));

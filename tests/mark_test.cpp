@@ -31,7 +31,7 @@ TEST_F(mark, matchinglinesbecomethemarkandlabelsstay) {
     EXPECT_EQ(h.label(2), "[F]/p/c.tmp");
     EXPECT_EQ(h.labelstyle(2), 1);
     // Only the editor changes; edittext keeps the text as read before the first mark.
-    EXPECT_EQ(s.plantext, plantext);
+    EXPECT_EQ(s.plantext.text(), plantext);
     EXPECT_EQ(s.edittext, u"a.tmp\nb.txt\nc.tmp");
     EXPECT_EQ(s.showlist.size(), 3u);
     EXPECT_TRUE(h.notices.empty());

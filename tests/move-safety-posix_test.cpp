@@ -285,7 +285,7 @@ TEST(movesafety, achangeofcaseonntfswithoutcase) {
     ASSERT_FALSE(detour.empty());
     EXPECT_EQ(s.showlist[0].renamed, -1);
     EXPECT_EQ(plat::namebytes(s.showlist[0].url), detour);
-    EXPECT_EQ(plat::namebytes(s.showlist[0].filename), detour.substr(detour.rfind('/') + 1));
+    EXPECT_EQ(plat::namebytes(s.showlist[0].filename()), detour.substr(detour.rfind('/') + 1));
     EXPECT_EQ(readall(detour), "plan");
     plat::setmovehook({});
 

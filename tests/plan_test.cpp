@@ -34,7 +34,7 @@ TEST_F(plan, rendersnamesorpathswithlabelsfollowingtheirownbox) {
         EXPECT_EQ(h.label(1), m.label1);
         EXPECT_EQ(h.labelstyle(0), 1);
         EXPECT_EQ(h.labelstyle(1), 1);
-        EXPECT_EQ(plat::toutf8(s.plantext), m.text);
+        EXPECT_EQ(plat::toutf8(s.plantext.text()), m.text);
     }
     EXPECT_TRUE(h.notices.empty());
     // The whole text is in the default style and the label margin reports clicks.
@@ -76,7 +76,7 @@ TEST_F(plan, emptylistleaveseditorlabelsandplantextasbefore) {
     EXPECT_EQ(h.notices[0], emptylistnotice);
     EXPECT_EQ(h.notices[0], u"无可显示的文件(夹)列表！\r\n请确认您选择/拖放文件[夹]是否成功或筛选条件是否正常？");
     EXPECT_EQ(h.editortext(), "edited\n/x/b");
-    EXPECT_EQ(s.plantext, u"/x/a\n/x/b");
+    EXPECT_EQ(s.plantext.text(), u"/x/a\n/x/b");
     EXPECT_EQ(h.label(0), "[F]/x/a");
     EXPECT_EQ(h.label(1), "[D]/x/b");
 }
@@ -162,6 +162,52 @@ TEST_F(plan, nonasciiandundecodablenamesroundtrip) {
     EXPECT_EQ(readplan(s), 2u);
     EXPECT_EQ(s.edittext, s.plantext);
     EXPECT_EQ(planline(s.edittext, 3), odd);
+}
+
+// The plan is kept as its UTF-8 bytes where they give it back unit for unit, else as it is.
+TEST(keptplan, givesbackeverytextexactly) {
+    struct row {
+        std::u16string text;
+        bool asbytes;
+    };
+    const row rows[] = {
+        {u"", true},
+        {u"/x/a.txt\n/x/b", true},
+        {u"/中文/名字.txt\n/x/\U0001F600 ÄÖ 한국", true},
+        {std::u16string(u"/x/a") + char16_t(0xD800) + u"b", false},              // a high surrogate alone
+        {std::u16string(u"/x/a") + char16_t(0xDE00), false},                     // a low one alone, at the end
+        {std::u16string(u"/x/") + char16_t(0xDCC3) + char16_t(0xDCA9), false},  // two escaped bytes that
+                                                                                 // would read back as "é"
+        {std::u16string(1, char16_t(0xD83D)), false},                            // half a pair, nothing after
+    };
+    for (const row& r : rows) {
+        const keptplan kept(r.text);
+        EXPECT_EQ(kept.text(), r.text);
+        EXPECT_TRUE(kept == r.text);
+        EXPECT_EQ(kept.size(), r.text.size());
+        EXPECT_EQ(kept.empty(), r.text.empty());
+        EXPECT_EQ(kept.spelled() != nullptr, r.asbytes) << plat::toutf8(r.text);
+        if (kept.spelled()) {
+            EXPECT_EQ(*kept.spelled(), plat::toutf8(r.text));
+        }
+    }
+}
+
+// Records whose names UTF-8 cannot spell are written as before: the kept plan is the text itself,
+// and the editor gets namebytes of it.
+TEST_F(plan, recordswithlonesurrogatesarekeptastheirtext) {
+    const std::u16string lone = std::u16string(u"/x/a") + char16_t(0xD800) + u".txt";
+    collect({{u"/x/b.txt", 1}, {lone, 1}});
+    renderplan(s);
+    EXPECT_EQ(s.plantext.text(), u"/x/b.txt\n" + lone);
+    EXPECT_EQ(s.plantext.spelled(), nullptr);
+    EXPECT_EQ(h.editortext(), plat::namebytes(s.plantext.text()));
+    EXPECT_FALSE(s.splitlines);
+    collect({{u"/x/b.txt", 1}, {u"/x/c", 0}});
+    renderplan(s);
+    EXPECT_EQ(s.plantext.text(), u"/x/b.txt\n/x/c");
+    ASSERT_NE(s.plantext.spelled(), nullptr);
+    EXPECT_EQ(h.editortext(), *s.plantext.spelled());
 }
 
 TEST(planline, boundsandemptylines) {

@@ -150,7 +150,7 @@ TEST(progress, reportingchangesnoresult) {
     quiet.boxes[control::subfolders] = true;
     ASSERT_TRUE(collectitems(s, watched.t.u("w")));
     renderplan(s);
-    EXPECT_EQ(s.plantext, watched.s.plantext);
+    EXPECT_EQ(s.plantext.text(), watched.s.plantext.text());
 
     for (testhost* h : {&watched.h, &quiet}) {
         h->boxes[control::includeon] = true;
@@ -188,7 +188,7 @@ TEST(progress, renderingisneverstopped) {
     sc.h.seteditortext("x");
     renderplan(sc.s);
     EXPECT_EQ(sc.h.lines(), 19);
-    EXPECT_EQ(sc.s.plantext, plat::namefrombytes(sc.h.editortext()));
+    EXPECT_EQ(sc.s.plantext.text(), plat::namefrombytes(sc.h.editortext()));
     EXPECT_EQ(sc.h.label(0), "[D]" + sc.t.at("w"));
     EXPECT_EQ(sc.h.label(18), "[F]" + sc.t.at("w/c/f4.txt"));
 }
@@ -317,7 +317,7 @@ TEST(progress, slowmovesareheardandstopped) {
         ASSERT_TRUE(collectitems(s, t.u("w")));
         s.showlist.keepif([](const fileinfo& f) { return f.type == 1; });
         std::u16string plan;
-        for (std::size_t i = 0; i < s.showlist.size(); ++i) plan += (i ? u"\n" : u"") + s.showlist[i].filename + u".new";
+        for (std::size_t i = 0; i < s.showlist.size(); ++i) plan += (i ? u"\n" : u"") + std::u16string(s.showlist[i].filename()) + u".new";
         writeplan(s, plan);
         hookguard slow([&](plat::movestep step, std::u16string_view, std::u16string_view) {
             if (step != plat::movestep::start) return;

@@ -15,9 +15,8 @@ inline fileinfo record(std::u16string_view url, int type = 1) {
     fileinfo f;
     f.url = url;
     f.path = plat::dirpart(url);
-    f.filename = plat::namepart(url);
     f.type = type;
-    if (type == 1) f.extension = plat::extpart(url);
+    f.setname(plat::namepart(url).size(), type == 1 ? plat::extpart(url).size() : 0);
     return f;
 }
 

@@ -53,7 +53,7 @@ protected:
 TEST_F(replace, replacesthroughouttheplanandwritesitback) {
     run(u"a", u"_");
     EXPECT_EQ(h.editortext(), "___.txt\nAbc\n中文 _.txt");
-    EXPECT_EQ(s.plantext, u"___.txt\nAbc\n中文 _.txt");
+    EXPECT_EQ(s.plantext.text(), u"___.txt\nAbc\n中文 _.txt");
     EXPECT_EQ(h.label(2), "[F]中文 a.txt");
     EXPECT_TRUE(h.notices.empty());
     // The next replacement starts from that result.
@@ -90,7 +90,7 @@ TEST_F(replace, refusedtextsleavethetextandrewritethelabels) {
             ASSERT_EQ(h.notices.size(), ++notices);
             EXPECT_EQ(h.notices.back(), refusal);
             EXPECT_EQ(h.editortext(), "typed\nAbc\n中文 a.txt");
-            EXPECT_EQ(s.plantext, u"aaa.txt\nAbc\n中文 a.txt");
+            EXPECT_EQ(s.plantext.text(), u"aaa.txt\nAbc\n中文 a.txt");
             EXPECT_EQ(h.label(1), h.boxes[control::labelfullpath] ? "[D]/p/Abc" : "[D]Abc");
         }
     }
@@ -135,7 +135,7 @@ TEST(replacechecks, alistthatdoesnotfittouchesnothing) {
         EXPECT_EQ(h.notices.back(),
                   u"修改后的重命名清单文件数与原清单文件数不一致，\r\n您可能删除或多增加了行，请【修改】或点击【重置】按钮重置相关内容。");
         EXPECT_EQ(h.editortext(), editor);
-        EXPECT_EQ(s.plantext, u"a1\na2");
+        EXPECT_EQ(s.plantext.text(), u"a1\na2");
         EXPECT_EQ(h.label(0), "mine");
     }
     EXPECT_EQ(h.reads, 0);
