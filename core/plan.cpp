@@ -99,7 +99,8 @@ void writerecords(session& s) {
         const std::size_t joined = bytes.size();
         s.splitlines = trimlines(bytes, s.showlist.size());
         showplan(s, bytes.c_str());
-        s.plantext.assignbytes(std::move(bytes), units - (joined - bytes.size()));
+        const std::size_t length = units - (joined - bytes.size());  // the line feeds trimmed
+        s.plantext.assignbytes(std::move(bytes), length);
     } else {
         bool splitlines = false;
         std::u16string text = plantextof(s.showlist, fullpath, &splitlines);

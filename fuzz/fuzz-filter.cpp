@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::size_t k = 0;
     for (const fileinfo& f : s.filelist) {
-        const std::u16string& subject = flags & 4 ? f.url : f.filename();
+        const std::u16string_view subject = flags & 4 ? std::u16string_view(f.url) : f.filename();
         const bool passes = (!(flags & 1) || patternmatches(include, subject)) &&
                             !((flags & 2) && patternmatches(exclude, subject));
         if (!passes) continue;
