@@ -792,14 +792,17 @@ int main(int argc, char** argv) {
         else if (a == "--memory") {
             // Collect, render and filter the tree, then tell the peak resident memory in bytes.
             // Each stage's resident and peak memory go to the error stream, for finding where it goes.
-            const auto stage = [](const char* name) {
+            double last = now();
+            const auto stage = [&last](const char* name) {
                 std::ifstream status("/proc/self/status");
                 std::string line, rss, hwm;
                 while (std::getline(status, line)) {
                     if (line.rfind("VmRSS:", 0) == 0) rss = line.substr(6);
                     if (line.rfind("VmHWM:", 0) == 0) hwm = line.substr(6);
                 }
-                std::cerr << name << ": resident" << rss << ", peak" << hwm << std::endl;
+                const double t = now();
+                std::cerr << name << ": resident" << rss << ", peak" << hwm << ", " << t - last << " s" << std::endl;
+                last = t;
             };
             benchhost h;
             session s(h);
