@@ -27,19 +27,6 @@ quietedits::quietedits(host& ui) : ui(ui), events(ui.send(SCI_GETMODEVENTMASK)) 
 quietedits::~quietedits() { ui.send(SCI_SETMODEVENTMASK, static_cast<std::uintptr_t>(events)); }
 
 namespace {
-// The plan's lines from the records, each followed by a line feed, into one buffer: a million
-// lines must not mean a million reallocations. put appends one record's text.
-template <typename text, typename appender>
-text joinlines(const itemlist& list, bool fullpath, std::size_t total, appender put) {
-    text out;
-    out.reserve(total);
-    for (const fileinfo& f : list) {
-        put(out, fullpath ? std::u16string_view(f.url) : std::u16string_view(f.filename()));
-        out += '\n';
-    }
-    return out;
-}
-
 // Each record added one line feed: any other line feed, or any carriage return, came from a text.
 // Counted on the whole buffer at once, which is far quicker than a search per record. Then the
 // line feeds at the end go.
@@ -55,8 +42,13 @@ bool trimlines(text& joined, std::size_t records) {
 std::u16string plantextof(const itemlist& list, bool fullpath, bool* splitlines) {
     std::size_t total = 0;
     for (const fileinfo& f : list) total += (fullpath ? f.url.size() : f.filename().size()) + 1;
-    std::u16string text = joinlines<std::u16string>(list, fullpath, total,
-                                                    [](std::u16string& out, std::u16string_view t) { out += t; });
+    // One buffer for the whole plan: a million lines must not mean a million reallocations.
+    std::u16string text;
+    text.reserve(total);
+    for (const fileinfo& f : list) {
+        text += fullpath ? std::u16string_view(f.url) : f.filename();
+        text += u'\n';
+    }
     const bool split = trimlines(text, list.size());
     if (splitlines) *splitlines = split;
     return text;
@@ -65,9 +57,12 @@ std::u16string plantextof(const itemlist& list, bool fullpath, bool* splitlines)
 void followurls(itemlist& list) {
     for (std::size_t i = 0; i < list.size(); ++i) {
         const fileinfo& f = list[i];
-        const std::size_t length = plat::dirpart(f.url).size();
         // A record that was never renamed already has its folder as the start of its url: it is
-        // left as it is, so a list that shares its records keeps sharing them.
+        // left as it is, so a list that shares its records keeps sharing them. A path cut from the
+        // url's own buffer at its start was cut at the url's folder (nothing cuts it elsewhere, and
+        // a url is never changed in place), so that much is told without reading the url.
+        if (!f.path.empty() && f.path.data() == f.url.data()) continue;
+        const std::size_t length = plat::dirpart(f.url).size();
         if (f.path.size() == length && (length == 0 || f.path.data() == f.url.data())) continue;
         fileinfo& changed = list.edit(i);
         changed.path = changed.url.slice(0, length);
@@ -93,9 +88,14 @@ void writerecords(session& s) {
         spelled += size + 1;
     }
     if (spelled != std::u16string_view::npos) {
-        // The editor's bytes are built straight from the records and kept as the plan: no UTF-16
-        // copy of it is made.
-        std::string bytes = joinlines<std::string>(s.showlist, fullpath, spelled, plat::appendnamebytes);
+        // The editor's bytes are written straight from the records into room of their exact size
+        // and kept as the plan: no UTF-16 copy of it is made.
+        std::string bytes(spelled, '\0');
+        char* p = bytes.data();
+        for (const fileinfo& f : s.showlist) {
+            p = plat::putnamebytes(p, fullpath ? std::u16string_view(f.url) : std::u16string_view(f.filename()));
+            *p++ = '\n';
+        }
         const std::size_t joined = bytes.size();
         s.splitlines = trimlines(bytes, s.showlist.size());
         showplan(s, bytes.c_str());

@@ -1,6 +1,8 @@
 // The long-lived state of the rename plan.
 #include "session.h"
 
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "platform.h"
@@ -9,9 +11,18 @@ session::session(host& ui) : ui(ui), exepath(plat::exepath()) {}
 
 std::size_t keptplan::spelledsize(std::u16string_view text) {
     const std::size_t n = text.size();
+    const char16_t* const t = text.data();
     std::size_t bytes = n;
     for (std::size_t i = 0; i < n; ++i) {
-        const char16_t u = text[i];
+        // Names and paths are mostly ASCII: four such units at a time.
+        while (i + 4 <= n) {
+            std::uint64_t four;
+            std::memcpy(&four, t + i, sizeof four);
+            if (four & 0xFF80FF80FF80FF80u) break;
+            i += 4;
+        }
+        if (i == n) break;
+        const char16_t u = t[i];
         if (u < 0x80) continue;
         if (u < 0x800) {
             bytes += 1;

@@ -55,13 +55,8 @@ std::size_t encodedsize(std::u16string_view text, bool escapebytes) {
 // escapebytes: a lone surrogate U+DC80..U+DCFF stands for one raw byte. The result goes straight
 // into room made beforehand (no unit takes more than three bytes, a pair four for its two units):
 // these conversions run over every name of a million-item plan, where a push_back per byte shows.
-void encode(std::string& out, std::u16string_view text, bool escapebytes) {
+char* encodeat(char* p, std::u16string_view text, bool escapebytes) {
     const std::size_t n = text.size();
-    const std::size_t old = out.size();
-    // A whole plan is measured first, so that its bytes take no more memory than they need.
-    out.resize(old + (n > 65536 ? encodedsize(text, escapebytes) : 3 * n));
-    char* const begin = out.data() + old;
-    char* p = begin;
     const char16_t* t = text.data();
     for (std::size_t i = 0; i < n; ++i) {
         // Names and paths are mostly ASCII: four such units at a time.
@@ -91,7 +86,23 @@ void encode(std::string& out, std::u16string_view text, bool escapebytes) {
             p = putcode(p, 0xFFFD);
         }
     }
-    out.resize(old + static_cast<std::size_t>(p - begin));
+    return p;
+}
+
+void encode(std::string& out, std::u16string_view text, bool escapebytes) {
+    // A name goes through a buffer on the stack: making room in out would first fill three bytes
+    // a unit with zeros, over a million labels far more than is written.
+    constexpr std::size_t few = 256;
+    if (text.size() <= few) {
+        char room[3 * few];
+        out.append(room, static_cast<std::size_t>(encodeat(room, text, escapebytes) - room));
+        return;
+    }
+    const std::size_t old = out.size();
+    // A whole plan is measured first, so that its bytes take no more memory than they need.
+    out.resize(old + (text.size() > 65536 ? encodedsize(text, escapebytes) : 3 * text.size()));
+    char* const begin = out.data() + old;
+    out.resize(old + static_cast<std::size_t>(encodeat(begin, text, escapebytes) - begin));
 }
 
 // Length of the valid UTF-8 sequence starting at bytes[i], or 0 when the bytes there do not form
@@ -206,6 +217,7 @@ std::string namebytes(std::u16string_view text) {
     return out;
 }
 void appendnamebytes(std::string& out, std::u16string_view text) { encode(out, text, true); }
+char* putnamebytes(char* out, std::u16string_view text) { return encodeat(out, text, true); }
 void appendutf8(std::string& out, std::u16string_view text) { encode(out, text, false); }
 std::u16string namefrombytes(std::string_view bytes) { return decode(bytes, true); }
 void namefrombytes(std::string_view bytes, std::u16string& out) { decodeinto(out, bytes, true); }
