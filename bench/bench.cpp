@@ -819,6 +819,25 @@ int main(int argc, char** argv) {
             std::cout << peakrss() << std::endl;
             return 0;
         }
+        else if (a == "--collect") {
+            // Collects DIR a few times in this one process, each beside `find DIR`, with the
+            // processor times and page faults that the collection took: where its time goes.
+            benchhost h;
+            const std::string dir = next();
+            for (int r = 0; r < 5; ++r) {
+                session s(h);
+                rusage before{}, after{};
+                getrusage(RUSAGE_SELF, &before);
+                const double t = collect(h, s, dir);
+                getrusage(RUSAGE_SELF, &after);
+                const auto seconds = [](const timeval& v) { return double(v.tv_sec) + double(v.tv_usec) / 1e6; };
+                const double f = runcommand("find '" + dir + "' > /dev/null");
+                std::printf("%zu items: %.3f s (user %.3f s, system %.3f s, %ld page faults) | find %.3f s | ratio %.2f\n",
+                            s.filelist.size(), t, seconds(after.ru_utime) - seconds(before.ru_utime),
+                            seconds(after.ru_stime) - seconds(before.ru_stime), after.ru_minflt - before.ru_minflt, f, t / f);
+            }
+            return 0;
+        }
         else if (a == "--barerender") {
             // The bare Scintilla calls for the plan that a drop of DIR shows in the window as it
             // opens (full paths in the lines and in the labels), in seconds: the reference of
@@ -843,7 +862,8 @@ int main(int argc, char** argv) {
                          "       [--include PATTERN] [--exclude PATTERN]   (the filter rows' patterns)\n"
                          "       quillory_bench --memory DIR   (peak memory of collecting, rendering, filtering DIR)\n"
                          "       quillory_bench --undo DIR N   (a batch of N files and its undo, timed; disk listings beside DIR)\n"
-                         "       quillory_bench --barerender DIR   (seconds of the bare Scintilla calls for DIR's plan)\n";
+                         "       quillory_bench --barerender DIR   (seconds of the bare Scintilla calls for DIR's plan)\n"
+                         "       quillory_bench --collect DIR   (DIR collected five times beside find, with processor times)\n";
             return a == "--help" ? 0 : 2;
         }
     }
