@@ -133,13 +133,28 @@ void recordarray::permute(const std::uint32_t* order) {
     std::vector<bool> placed(count);
     alignas(fileinfo) unsigned char held[sizeof(fileinfo)];
     const auto place = [&](void* to, const void* from) { std::memcpy(to, from, sizeof(fileinfo)); };
+    // A cycle leaps across the whole array, so each record read would wait for memory: the reads
+    // of the next few steps are asked for ahead (the order alone tells where they are).
+    constexpr int lookahead = 8;
+    const auto fetch = [&](std::size_t at) {
+        const char* const record = reinterpret_cast<const char*>(items + at);
+        __builtin_prefetch(record);
+        __builtin_prefetch(record + sizeof(fileinfo) - 1);
+    };
     for (std::size_t i = 0; i < count; ++i) {
         if (placed[i] || order[i] == i) continue;
         place(held, items + i);
         std::size_t j = i;
+        std::size_t ahead = i;
+        for (int k = 0; k < lookahead; ++k) {
+            ahead = order[ahead];
+            fetch(ahead);
+        }
         for (;;) {
             placed[j] = true;
             const std::size_t from = order[j];
+            ahead = order[ahead];
+            fetch(ahead);
             if (from == i) {
                 place(items + j, held);
                 break;
