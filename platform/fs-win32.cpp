@@ -7,6 +7,8 @@
 #include "platform.h"
 #include "win32.h"
 
+#include <winternl.h>
+
 namespace plat {
 
 namespace win {
@@ -252,6 +254,45 @@ bool readitem(HANDLE h, volume& v, itemid* id) {
     selfinfo self;
     if (!volumeof(h, v, self)) return false;
     return !id || identityof(h, v, &self, *id);
+}
+
+namespace {
+
+// The item's 64-bit file index, asked of the item alone: unlike FileIdInfo it carries no volume
+// serial, which under Wine is a round trip to another process.
+bool fileindex(HANDLE h, std::uint64_t& index) {
+    FILE_INTERNAL_INFORMATION info;
+    IO_STATUS_BLOCK status;
+    if (NtQueryInformationFile(h, &status, &info, sizeof info, FileInternalInformation) != 0) return false;
+    index = quad(info.IndexNumber);
+    return true;
+}
+
+}  // namespace
+
+bool foldervolume(HANDLE h, volume& v, bool& narrow) {
+    selfinfo self;
+    narrow = false;
+    if (!volumeof(h, v, self) || v.serial == 0) return false;
+    if (!v.trusted || v.wide) return true;
+    // Before Windows 8 the 64-bit index is the only ID there is; since, on NTFS the 128-bit ID is
+    // the index widened, which the folder's own two answers show.
+    std::uint64_t index = 0, low = 0, high = 0;
+    if (!fileindex(h, index)) return true;
+    if (self.wide) {
+        std::memcpy(&low, self.info.FileId.Identifier, 8);
+        std::memcpy(&high, self.info.FileId.Identifier + 8, 8);
+    }
+    narrow = !self.wide || (high == 0 && low == index);
+    return true;
+}
+
+bool identityon(HANDLE h, const volume& v, bool narrow, itemid& id) {
+    std::uint64_t low = 0, high = 0;
+    if (!v.trusted || !narrow || !fileindex(h, low)) return identityof(h, v, nullptr, id);
+    faulted(low, high, true);
+    id = {v.serial, low, high};
+    return id.known();
 }
 
 bool fileid(const std::wstring& path, itemid& id, bool own) {

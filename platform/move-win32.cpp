@@ -2,11 +2,14 @@
 #include <atomic>
 #include <cstddef>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform.h"
 #include "win32.h"
+
+#include <winternl.h>
 
 namespace plat {
 namespace {
@@ -232,6 +235,15 @@ bool renameopen(HANDLE h, const std::wstring& to) {
     return SetFileInformationByHandle(h, FileRenameInfo, info, DWORD(buffer.size() * 8));
 }
 
+// The open item's path on its volume, as the system holds it now.
+bool ownname(HANDLE h, std::wstring& name) {
+    static thread_local std::vector<std::uint64_t> buffer((sizeof(FILE_NAME_INFO) + 32768 * sizeof(wchar_t)) / 8 + 1);
+    if (!GetFileInformationByHandleEx(h, FileNameInfo, buffer.data(), DWORD(buffer.size() * 8))) return false;
+    const auto* info = reinterpret_cast<const FILE_NAME_INFO*>(buffer.data());
+    name.assign(info->FileName, info->FileNameLength / sizeof(wchar_t));
+    return true;
+}
+
 // Whether the renamed item took its new name. Wine renames on Linux, where a rename onto another
 // name of the same file (a hard link) succeeds and does nothing. The open item's own name tells,
 // where its last part changes; a lookup of the old name is the way left, and under Wine it costs
@@ -239,21 +251,154 @@ bool renameopen(HANDLE h, const std::wstring& to) {
 // every letter case).
 bool landed(HANDLE h, const std::wstring& from, const std::wstring& to) {
     const std::wstring want = lastpart(to), was = lastpart(from);
-    if (want != was) {
-        static thread_local std::vector<std::uint64_t> buffer((sizeof(FILE_NAME_INFO) + 32768 * sizeof(wchar_t)) / 8 + 1);
-        if (GetFileInformationByHandleEx(h, FileNameInfo, buffer.data(), DWORD(buffer.size() * 8))) {
-            const auto* info = reinterpret_cast<const FILE_NAME_INFO*>(buffer.data());
-            std::wstring_view name(info->FileName, info->FileNameLength / sizeof(wchar_t));
-            const std::size_t k = name.find_last_of(L"\\/");
-            if (k != std::wstring_view::npos) name.remove_prefix(k + 1);
-            if (name == want) return true;
-            if (name == was) return false;
-        }
+    static thread_local std::wstring now;
+    if (want != was && ownname(h, now)) {
+        std::wstring_view name = now;
+        const std::size_t k = name.find_last_of(L"\\/");
+        if (k != std::wstring_view::npos) name.remove_prefix(k + 1);
+        if (name == want) return true;
+        if (name == was) return false;
     }
     return GetFileAttributesW(from.c_str()) == INVALID_FILE_ATTRIBUTES;
 }
 
+// The folder that the last moves came from, held open for the moves after them. A batch moves a
+// folder's items one after another; an item opened inside the held folder lies on the folder's
+// volume, asked once, where asking each item for its volume would cost a round trip to another
+// process under Wine. The folder is held without sharing its deletion, so no other program can
+// rename it away (and put another folder or a junction in its place) while its items move. It is
+// let go before any move whose source lies elsewhere (the batch's own rename of the folder, or of
+// one above it, among them), and a moment after the last move, so that it stands in no one's way
+// after a batch.
+struct heldfolder {
+    std::mutex lock;
+    HANDLE h = INVALID_HANDLE_VALUE;
+    std::wstring path;  // as the moves name it, with its last separator
+    std::wstring name;  // its path on its volume when taken
+    win::volume v;
+    bool narrow = false;
+    ULONGLONG used = 0;
+    HANDLE timer = nullptr;
+};
+
+// How long the folder is held after the last move, in milliseconds.
+constexpr DWORD idletime = 100;
+
+heldfolder& held() {
+    // Never destroyed: the timer may still call in while the program ends.
+    static heldfolder* const f = new heldfolder;
+    return *f;
+}
+
+void release(heldfolder& f) {
+    if (f.h != INVALID_HANDLE_VALUE) CloseHandle(f.h);
+    f.h = INVALID_HANDLE_VALUE;
+    f.path.clear();
+}
+
+VOID CALLBACK idle(PVOID, BOOLEAN) {
+    heldfolder& f = held();
+    const std::unique_lock<std::mutex> guard(f.lock, std::try_to_lock);
+    if (!guard.owns_lock() || (f.h != INVALID_HANDLE_VALUE && GetTickCount64() - f.used < idletime)) return;
+    release(f);
+    // From the timer's own call: the system lets it finish and asks nothing more of it.
+    if (f.timer) DeleteTimerQueueTimer(nullptr, f.timer, nullptr);
+    f.timer = nullptr;
+}
+
+// Takes the folder; false where it cannot be held, or its volume cannot be told apart from others.
+bool take(heldfolder& f, const std::wstring& folder) {
+    release(f);
+    // Opened to list it, as an open for its attributes alone would deny nothing. Entries are still
+    // added and renamed in it: the system opens a rename's target folder to add an entry, sharing
+    // reading and writing.
+    const HANDLE h = CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                 nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    f.h = h;
+    f.path = folder;
+    // Without the timer nothing would let it go.
+    if (!f.timer && !CreateTimerQueueTimer(&f.timer, nullptr, idle, nullptr, idletime, idletime, WT_EXECUTEDEFAULT))
+        f.timer = nullptr;
+    if (!f.timer || !win::foldervolume(h, f.v, f.narrow) || !ownname(h, f.name)) {
+        release(f);
+        return false;
+    }
+    return true;
+}
+
+// Whether the last part of a path names the same entry opened inside its folder as by the whole
+// path: the system's path rules strip trailing dots and spaces from a name and turn the old device
+// names into devices, and "." and ".." climb.
+bool plainname(std::wstring_view name) {
+    if (name.empty() || name.back() == L'.' || name.back() == L' ') return false;
+    std::wstring_view stem = name.substr(0, name.find_first_of(L".:"));
+    while (!stem.empty() && stem.back() == L' ') stem.remove_suffix(1);
+    const auto is = [&](std::wstring_view device) {
+        return CompareStringOrdinal(stem.data(), int(stem.size()), device.data(), int(device.size()), TRUE) == CSTR_EQUAL;
+    };
+    if (is(L"CON") || is(L"PRN") || is(L"AUX") || is(L"NUL") || is(L"CONIN$") || is(L"CONOUT$")) return false;
+    if (stem.size() == 4 && (is(std::wstring(L"COM") + stem[3]) || is(std::wstring(L"LPT") + stem[3])) &&
+        ((stem[3] >= L'0' && stem[3] <= L'9') || stem[3] == L'\u00B9' || stem[3] == L'\u00B2' || stem[3] == L'\u00B3'))
+        return false;
+    return true;
+}
+
+// The source opened for its move inside the held folder (taken first where another one is held),
+// with its identity on the folder's volume. False where this way does not hold (a relative path, a
+// name the system's path rules would change, a folder that cannot be held or was renamed, an item
+// that cannot be opened so): the caller then goes the way that asks the item for its volume, and the
+// folder is let go, so that it never stands in the way of a move that does not go through it (of
+// the folder itself, named as "folder\.", say).
+bool openinside(const std::wstring& f, HANDLE& h, win::volume& v, itemid& id, bool& found) {
+    heldfolder& folder = held();
+    const std::lock_guard<std::mutex> guard(folder.lock);
+    const auto otherway = [&] {
+        release(folder);
+        return false;
+    };
+    const std::size_t k = f.find_last_of(L"\\/");
+    const bool absolute = f.size() > 2 && ((f[1] == L':' && (f[2] == L'\\' || f[2] == L'/')) || (f[0] == L'\\' && f[1] == L'\\'));
+    if (k == std::wstring::npos || !absolute) return otherway();
+    const std::wstring_view path(f.data(), k + 1), name(f.data() + k + 1, f.size() - k - 1);
+    if (!plainname(name) || name.size() * sizeof(wchar_t) > 0xFFFE) return otherway();
+    if (path != folder.path && !take(folder, std::wstring(path))) return false;
+    // The folder holds the item only while it still has the name it had when taken: where a folder
+    // above it was renamed (the file system may let that happen), the path leads elsewhere, and the
+    // folder there is taken.
+    static thread_local std::wstring now;
+    if ((!ownname(folder.h, now) || now != folder.name) && !take(folder, std::wstring(path))) return false;
+    folder.used = GetTickCount64();
+    UNICODE_STRING text;
+    text.Buffer = const_cast<wchar_t*>(name.data());
+    text.Length = text.MaximumLength = USHORT(name.size() * sizeof(wchar_t));
+    OBJECT_ATTRIBUTES attributes;
+    InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, folder.h, nullptr);
+    IO_STATUS_BLOCK status;
+    // As the open by path: for its move, never through a link, a folder as well as a file.
+    if (NtCreateFile(&h, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, &attributes, &status, nullptr, 0,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
+                     FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0) != 0) {
+        h = INVALID_HANDLE_VALUE;
+        return otherway();
+    }
+    v = folder.v;
+    found = win::identityon(h, v, folder.narrow, id);
+    return true;
+}
+
 }  // namespace
+
+namespace win {
+
+std::wstring heldpath() {
+    heldfolder& f = held();
+    const std::lock_guard<std::mutex> guard(f.lock);
+    return f.path;
+}
+
+}  // namespace win
 
 std::int64_t querypath(std::u16string_view path) {
     std::wstring p;
@@ -278,17 +423,21 @@ bool movepath(std::u16string_view from, std::u16string_view to, const itemid& ex
     // is the item moved, and it is asked nothing twice. Where it cannot be opened for the move
     // (another program holds it without sharing its deletion), it is looked at by name, and the
     // move by name fails as the system decides.
-    HANDLE h = CreateFileW(f.c_str(), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    // Inside the folder the last moves came from, the item's volume is the folder's.
+    HANDLE h = INVALID_HANDLE_VALUE;
+    itemid now;
+    win::volume v;
+    bool found = false;
+    if (!openinside(f, h, v, now, found)) {
+        h = CreateFileW(f.c_str(), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        found = h != INVALID_HANDLE_VALUE ? win::readitem(h, v, &now) : win::fileid(f, now, true);
+    }
     const auto close = [&] {
         if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
         h = INVALID_HANDLE_VALUE;
     };
     // A record moves only the item it was collected with, not one that took its name since.
-    itemid now;
-    win::volume v;
-    const bool found = h != INVALID_HANDLE_VALUE ? win::readitem(h, v, &now) : win::fileid(f, now, true);
     if ((expect.known() && (!found || !(now == expect))) || f == t) {
         // An item is never "moved" onto its own name either: the target exists.
         close();

@@ -42,6 +42,20 @@ bool trustsids(std::wstring_view fsname, DWORD flags, bool remote);
 // volume's file system is, is asked once per volume. False when the system tells nothing.
 bool readitem(HANDLE h, volume& v, itemid* id = nullptr);
 
+// The volume of an open folder, for identities of the items inside it (identityon), and whether
+// its 64-bit file indexes are its IDs (NTFS), so that an item there is told by its index alone.
+// False where the volume cannot be told apart from others (a serial of zero).
+bool foldervolume(HANDLE h, volume& v, bool& narrow);
+
+// The identity of an open item known to lie on volume v (opened inside a folder of it), as readitem
+// gives it, without asking for the volume again.
+bool identityon(HANDLE h, const volume& v, bool narrow, itemid& id);
+
+// The folder that the last moves came from, which the layer holds for the moves after them, as
+// they named it; empty when none is held. It is let go by itself a moment after the last move.
+// For tests.
+std::wstring heldpath();
+
 // The item's identity: the same item, whatever name reaches it. own: the item the path names
 // itself (a link, not what it leads to). False when it cannot be opened.
 bool fileid(const std::wstring& path, itemid& id, bool own);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -204,6 +205,31 @@ TEST(identity, amoveditemmovesagainbyitsnewidentity) {
         }
         EXPECT_EQ(picture(t.at()), (std::set<std::string>{"one-3=1", "dir-3/", "dir-3/inner/"}));
     }
+}
+
+// A batch holds the folder its moves come from and opens the items inside it. An item swapped there
+// between two moves is still caught; no other program can rename the folder away meanwhile; the
+// batch's own rename of the folder goes through; and the folder is let go a moment after the last
+// move.
+TEST(movepath, insidethefolderofthemovesbefore) {
+    tree t;
+    std::map<std::string, plat::itemid> id;
+    for (const std::string name : {"a1", "a2", "a3"}) {
+        t.file("dir/" + name, name);
+        id[name] = idat(t.at("dir/" + name));
+    }
+    ASSERT_TRUE(plat::movepath(t.u("dir/a1"), t.u("dir/b1"), id["a1"]));
+    EXPECT_FALSE(plat::win::heldpath().empty());
+    ASSERT_TRUE(renamenew(t.at("dir/a2"), t.at("dir/x2")));
+    t.file("dir/a2", "stranger");
+    EXPECT_FALSE(plat::movepath(t.u("dir/a2"), t.u("dir/b2"), id["a2"]));
+    EXPECT_FALSE(renamenew(t.at("dir"), t.at("away")));
+    EXPECT_TRUE(plat::movepath(t.u("dir/a3"), t.u("dir/b3"), id["a3"]));
+    EXPECT_TRUE(plat::movepath(t.u("dir"), t.u("new"), idat(t.at("dir"))));
+    EXPECT_EQ(picture(t.at()),
+              (std::set<std::string>{"new/", "new/b1=a1", "new/x2=a2", "new/a2=stranger", "new/b3=a3"}));
+    for (int wait = 0; wait < 200 && !plat::win::heldpath().empty(); ++wait) Sleep(50);
+    EXPECT_TRUE(plat::win::heldpath().empty());
 }
 
 // Paths longer than the classic limit of 260 characters: collected at any depth, looked up,
