@@ -179,7 +179,7 @@ template <typename T>
 using bigvector = std::vector<T, bigallocator<T>>;
 
 // The texts first, then the numbers side by side. The name and the extension end the url, so a
-// record keeps their lengths rather than two more texts: a million records are 32 MB smaller so.
+// record keeps their lengths rather than two more texts: a million records are 24 MB smaller so.
 struct fileinfo {
     itemtext url;              // full path of the item
     itemtext path;             // directory part of url, separator included

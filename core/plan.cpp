@@ -63,7 +63,7 @@ void followurls(itemlist& list) {
         // a url is never changed in place), so that much is told without reading the url.
         if (!f.path.empty() && f.path.data() == f.url.data()) continue;
         const std::size_t length = plat::dirpart(f.url).size();
-        if (f.path.size() == length && (length == 0 || f.path.data() == f.url.data())) continue;
+        if (length == 0 && f.path.empty()) continue;
         fileinfo& changed = list.edit(i);
         changed.path = changed.url.slice(0, length);
     }
@@ -75,12 +75,14 @@ void writerecords(session& s) {
     // The plan last written is let go first: a million lines are not held twice while the next
     // plan is built.
     s.plantext.clear();
+    // The plan's length in units and in bytes; the bytes are not measured on past a text that UTF-8
+    // cannot spell.
     std::size_t units = 0;
     std::size_t spelled = 0;
     for (const fileinfo& f : s.showlist) {
         const std::u16string_view t = fullpath ? std::u16string_view(f.url) : std::u16string_view(f.filename());
         units += t.size() + 1;
-        const std::size_t size = keptplan::spelledsize(t);
+        const std::size_t size = plat::utf8size(t);
         if (size == std::u16string_view::npos) {
             spelled = size;
             break;

@@ -24,9 +24,6 @@ public:
     // Bytes already known to spell a text of the given number of units exactly.
     void assignbytes(std::string spelled, std::size_t length);
     void clear();
-    // The number of UTF-8 bytes that give the text back unit for unit; none (npos) when a
-    // surrogate stands alone, which UTF-8 cannot spell.
-    static std::size_t spelledsize(std::u16string_view text);
 
     std::u16string text() const;
     operator std::u16string() const { return text(); }

@@ -34,6 +34,9 @@ void namefrombytes(std::string_view bytes, std::u16string& out);
 bool exactbytes(std::u16string_view text);
 // namebytes appended to an existing buffer, for loops that convert many short texts.
 void appendnamebytes(std::string& out, std::u16string_view text);
+// The bytes of toutf8(text) when they give the text back unit for unit; npos when a surrogate
+// stands alone, which UTF-8 cannot spell.
+std::size_t utf8size(std::u16string_view text);
 // namebytes written at out, which has room for them; gives the end of what was written.
 char* putnamebytes(char* out, std::u16string_view text);
 // toutf8 appended to an existing buffer, likewise.

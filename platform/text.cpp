@@ -30,26 +30,43 @@ char* putcode(char* p, char32_t c) {
     return p;
 }
 
-// The exact number of bytes that encode writes for a text.
-std::size_t encodedsize(std::u16string_view text, bool escapebytes) {
-    std::size_t size = 0;
+// The bytes a text takes in UTF-8, where lone(u) tells those of a lone surrogate (npos: the text
+// has none, and the measure stops there).
+template <typename loner>
+std::size_t measure(std::u16string_view text, loner lone) {
     const std::size_t n = text.size();
+    const char16_t* const t = text.data();
+    std::size_t size = n;
     for (std::size_t i = 0; i < n; ++i) {
-        const char16_t u = text[i];
-        if (u < 0x80) {
+        // Names and paths are mostly ASCII: four such units at a time.
+        while (i + 4 <= n) {
+            std::uint64_t four;
+            std::memcpy(&four, t + i, sizeof four);
+            if (four & 0xFF80FF80FF80FF80u) break;
+            i += 4;
+        }
+        if (i == n) break;
+        const char16_t u = t[i];
+        if (u < 0x80) continue;
+        if (u < 0x800) {
             size += 1;
-        } else if (u < 0x800) {
-            size += 2;
         } else if (u < 0xD800 || u > 0xDFFF) {
-            size += 3;
-        } else if (ishigh(u) && i + 1 < n && islow(text[i + 1])) {
-            size += 4;
+            size += 2;
+        } else if (ishigh(u) && i + 1 < n && islow(t[i + 1])) {
+            size += 2;  // four bytes for the pair's two units
             ++i;
         } else {
-            size += escapebytes && u >= 0xDC80 && u <= 0xDCFF ? 1 : 3;
+            const std::size_t bytes = lone(u);
+            if (bytes == std::u16string_view::npos) return bytes;
+            size += bytes - 1;
         }
     }
     return size;
+}
+
+// The exact number of bytes that encode writes for a text.
+std::size_t encodedsize(std::u16string_view text, bool escapebytes) {
+    return measure(text, [escapebytes](char16_t u) -> std::size_t { return escapebytes && u >= 0xDC80 && u <= 0xDCFF ? 1 : 3; });
 }
 
 // escapebytes: a lone surrogate U+DC80..U+DCFF stands for one raw byte. The result goes straight
@@ -215,6 +232,9 @@ std::string namebytes(std::u16string_view text) {
     std::string out;
     encode(out, text, true);
     return out;
+}
+std::size_t utf8size(std::u16string_view text) {
+    return measure(text, [](char16_t) { return std::u16string_view::npos; });
 }
 void appendnamebytes(std::string& out, std::u16string_view text) { encode(out, text, true); }
 char* putnamebytes(char* out, std::u16string_view text) { return encodeat(out, text, true); }
