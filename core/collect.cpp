@@ -112,6 +112,9 @@ bool collectitems(session& s, std::u16string_view pathlist) {
         if (end == std::u16string_view::npos) break;
         start = end + 1;
     }
+    // Filling the list and its texts made memory ready a little ahead of the writes.
+    found.trim();
+    texts.trim();
     found.sortbyurl();
     s.filelist = std::move(found);
     s.showlist.copyfrom(s.filelist);

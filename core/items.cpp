@@ -32,10 +32,17 @@ void itemtext::destroy() noexcept {
 namespace {
 // From this size on a buffer of texts comes whole from the system: two huge pages' worth.
 constexpr std::size_t slabbytes = std::size_t(4) << 20;
+// Writes through fresh memory ask for its pages this far ahead, a window at a time: far enough
+// that they are ready when the writes come, near enough that a list that ends leaves few pages
+// made ready for nothing.
+constexpr std::size_t window = std::size_t(1) << 20;
 }  // namespace
 
 char16_t* textwriter::room(std::size_t count) {
-    if (slab.block && used + count <= slab.block->size) return slab.block->units() + used;
+    if (slab.block && used + count <= slab.block->size) {
+        if (used >= readyat) prepareahead();
+        return slab.block->units() + used;
+    }
     if (count > UINT32_MAX / 2) throw std::length_error("textwriter");
     const std::size_t units = std::max(next, count);
     const std::size_t bytes = sizeof(itemtext::header) + units * sizeof(char16_t);
@@ -50,8 +57,20 @@ char16_t* textwriter::room(std::size_t count) {
     made.length = 0;
     slab = std::move(made);
     used = 0;
+    asked = 0;
+    prepareahead();
     next = std::min(next * 2, (slabbytes - sizeof(itemtext::header)) / sizeof(char16_t));
     return slab.block->units();
+}
+
+// The buffer's pages up to two windows past the units used, asked for a window at a time.
+void textwriter::prepareahead() {
+    constexpr std::size_t units = window / sizeof(char16_t);
+    readyat = used + units;
+    if (!slab.block->big) return;
+    const std::size_t to = std::min<std::size_t>(slab.block->size, used + 2 * units);
+    if (to > asked) plat::bigprepare(slab.block->units() + asked, (to - asked) * sizeof(char16_t));
+    asked = std::max(asked, to);
 }
 
 itemtext textwriter::take(std::size_t count) {
@@ -102,6 +121,30 @@ void recordarray::erase(fileinfo* first, fileinfo* last) {
     fileinfo* kept = std::move(last, end(), first);
     std::destroy(kept, end());
     count = static_cast<std::size_t>(kept - items);
+}
+
+void textwriter::trim() {
+    if (!slab.block || !slab.block->big) return;
+    plat::bigtrim(slab.block, sizeof(itemtext::header) + std::size_t(slab.block->size) * sizeof(char16_t),
+                  sizeof(itemtext::header) + used * sizeof(char16_t));
+    asked = used;
+}
+
+// Appending a million records writes through a hundred megabytes of fresh memory: its pages are
+// asked for ahead of the writes, up to two windows past the last record.
+void recordarray::prepareahead() {
+    readyat = count + window / sizeof(fileinfo);
+    if (!big()) return;
+    const std::size_t from = std::max(asked, count * sizeof(fileinfo));
+    const std::size_t to = std::min(room * sizeof(fileinfo), count * sizeof(fileinfo) + 2 * window);
+    if (to > from) plat::bigprepare(reinterpret_cast<char*>(items) + from, to - from);
+    asked = std::max(asked, to);
+}
+
+void recordarray::trim() {
+    if (!big()) return;
+    plat::bigtrim(items, room * sizeof(fileinfo), count * sizeof(fileinfo));
+    asked = count * sizeof(fileinfo);
 }
 
 void recordarray::grow(std::size_t least) {
@@ -219,6 +262,10 @@ void itemlist::remove(std::size_t i) {
 void itemlist::keepif(const std::function<bool(const fileinfo&)>& keep) {
     own();
     store->erase(std::remove_if(store->begin(), store->end(), [&](const fileinfo& f) { return !keep(f); }), store->end());
+}
+
+void itemlist::trim() {
+    if (store && !picking && store.use_count() == 1) store->trim();
 }
 
 void itemlist::copyfrom(const itemlist& other) {

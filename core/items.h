@@ -135,11 +135,17 @@ public:
     char16_t* room(std::size_t count);
     // The count units just written at room(), as a text sharing the buffer.
     itemtext take(std::size_t count);
+    // When the last text is written: gives back the memory of the buffer past it.
+    void trim();
 
 private:
+    void prepareahead();
+
     itemtext slab;          // the buffer being filled, whole
     std::size_t used = 0;   // units of it already taken
     std::size_t next = std::size_t(1) << 13;  // units of the next buffer
+    std::size_t readyat = 0;  // units used at which the next pages are asked for
+    std::size_t asked = 0;    // units of the buffer whose pages have been asked for
 };
 
 // An allocator for the few very large arrays (a million records, the keys of their sort): from a
@@ -234,6 +240,7 @@ public:
     }
     fileinfo& emplace_back() {
         if (count == room) grow(count + 1);
+        if (count >= readyat) prepareahead();
         fileinfo* made = new (items + count) fileinfo();
         ++count;
         return *made;
@@ -243,15 +250,20 @@ public:
     void erase(fileinfo* first, fileinfo* last);
     // Puts record order[i] at i, for every i: order holds each position once.
     void permute(const std::uint32_t* order);
+    // Gives back the memory past the last record that appending made ready (see prepareahead).
+    void trim();
 
 private:
     static constexpr std::size_t large = std::size_t(1) << 20;
     bool big() const noexcept { return room * sizeof(fileinfo) >= large; }
     void grow(std::size_t least);
+    void prepareahead();
 
     fileinfo* items = nullptr;
     std::size_t count = 0;
     std::size_t room = 0;
+    std::size_t readyat = 0;  // the count at which the next pages are asked for
+    std::size_t asked = 0;    // bytes of the block whose pages have been asked for
 };
 
 // An ordered list of records. Records are held by value, so a copy is independent of its origin:
@@ -264,6 +276,8 @@ public:
     class const_iterator;
 
     void clear();
+    // Gives back the memory that filling the list made ready past its last record.
+    void trim();
     void append(fileinfo record) {
         // A list being filled (a collection of a million) is its records' only holder: no more
         // than a count is looked at on the way.

@@ -30,4 +30,10 @@ void bigfree(void* block, std::size_t) {
     if (block) VirtualFree(block, 0, MEM_RELEASE);
 }
 
+// The pages of a committed region are made ready by the first writes into them.
+void bigprepare(void*, std::size_t) {}
+
+// Pages that were never written take no memory, and bigprepare makes none ready.
+void bigtrim(void*, std::size_t, std::size_t) {}
+
 }  // namespace plat

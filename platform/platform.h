@@ -204,6 +204,16 @@ void bigfree(void* block, std::size_t bytes);
 // of a million records is not copied again and again. Null when there is no memory; the block
 // then stands as it was. bigfree then takes newbytes.
 void* bigresize(void* block, std::size_t bytes, std::size_t newbytes);
+// Asks for the pages of [at, at + bytes), inside a block of bigalloc, to be made ready on another
+// core, so that the first writes into them find them there rather than wait while the system
+// provides them, zero-filled, one by one. It returns at once and changes no byte; freeing or
+// resizing the block first waits for any work on it to end. Where the system has no such request,
+// nothing is done and the writes make the pages ready themselves, as they always did.
+void bigprepare(void* at, std::size_t bytes);
+// Gives the system back the memory of a block of bigalloc past its first keep bytes, whole pages
+// of it, so that pages made ready for writes that never came hold nothing. What those bytes hold
+// is unspecified from then on, but they stay the block's to write; the block keeps its size.
+void bigtrim(void* block, std::size_t bytes, std::size_t keep);
 
 // Full path of the program's own executable.
 std::u16string exepath();

@@ -269,6 +269,8 @@ TEST(items, writtentexts) {
             if (k == 70000) write(std::u16string(5000000, u'L'));
             if (k % 3 == 0) write(u"");
         }
+        // The end of the last buffer, made ready ahead of writes that did not come, goes back.
+        writer.trim();
     }
     ASSERT_EQ(texts.size(), expected.size());
     for (std::size_t k = 0; k < texts.size(); ++k) ASSERT_EQ(texts[k], expected[k]) << k;
@@ -299,10 +301,49 @@ TEST(items, alonglistkeepsitsrecordsasitgrows) {
         ASSERT_EQ(list[k].zindex, static_cast<std::int32_t>(k));
     }
     EXPECT_EQ(early[20000].url, url(20000));
+    // Memory made ready past the last record goes back, and the list grows on as before.
+    list.trim();
+    for (std::size_t k = 60000; k < 70000; ++k) {
+        fileinfo& f = list.addrecord();
+        f.url = url(k);
+        f.zindex = -1;
+    }
+    for (std::size_t k = 59990; k < 70000; ++k) ASSERT_EQ(list[k].url, url(k)) << k;
     list.keepif([](const fileinfo& f) { return f.zindex % 3 == 0; });
     ASSERT_EQ(list.size(), 20000u);
     EXPECT_EQ(list[19999].url, url(59997));
     EXPECT_EQ(early.size(), 20001u);
+}
+
+// Large blocks: pages asked for on another core while the same pages are written, a block
+// resized and freed while its pages are still being asked for, and a trimmed end. No byte that
+// was written before the end that is kept changes (the sanitizer build also sees a block used
+// after it was let go).
+TEST(items, bigblockspreparedandtrimmed) {
+    const std::size_t mb = std::size_t(1) << 20;
+    for (int round = 0; round < 4; ++round) {
+        std::size_t bytes = 9 * mb + 123;
+        auto* block = static_cast<unsigned char*>(plat::bigalloc(bytes));
+        ASSERT_NE(block, nullptr);
+        plat::bigprepare(block + 5, bytes - 5);
+        for (std::size_t i = 0; i < 6 * mb; ++i) block[i] = static_cast<unsigned char>(i * 7 + round);
+        plat::bigprepare(block + 6 * mb, 3 * mb);
+        if (round % 2) {
+            const std::size_t grown = 40 * mb;
+            block = static_cast<unsigned char*>(plat::bigresize(block, bytes, grown));
+            ASSERT_NE(block, nullptr);
+            bytes = grown;
+            plat::bigprepare(block + 20 * mb, 20 * mb);
+        }
+        const std::size_t keep = 4 * mb + 4097;
+        plat::bigtrim(block, bytes, keep);
+        for (std::size_t i = 0; i < keep; ++i)
+            ASSERT_EQ(block[i], static_cast<unsigned char>(i * 7 + round)) << i;
+        // Past the kept end the block is still there to write.
+        for (std::size_t i = keep; i < bytes; i += 4096) block[i] = 1;
+        if (round == 3) plat::bigprepare(block, bytes);  // freed at once, while asked for
+        plat::bigfree(block, bytes);
+    }
 }
 
 TEST(items, removeandkeep) {
