@@ -33,9 +33,10 @@ bool filteritems(session& s) {
             if (m.stop(i)) return false;
             const fileinfo& f = s.filelist[i];
             const std::u16string_view subject = fullpath ? f.url : f.filename();
-            // When both patterns search the same subject, it is looked through for lone
-            // surrogates (a name that was not UTF-8 holds its bytes as such) once, not twice.
-            if (both && pattern::whole(subject)) {
+            // A subject that may hold lone surrogates (a name that was not UTF-8 holds its bytes
+            // as such) is looked through for them once, not once per pattern; most urls are
+            // known to hold no surrogate at all since they were collected.
+            if (f.plain || (both && pattern::whole(subject))) {
                 if (includeon && !include.matcheswhole(subject)) continue;
                 if (exclude.matcheswhole(subject)) continue;
             } else {

@@ -195,6 +195,8 @@ struct fileinfo {
     std::int32_t renamed = 0;  // outcome of the last batch rename: 0, 1, 2 or -1
     std::uint32_t namelength = 0;  // units of url that are its last component
     std::uint32_t extlength = 0;   // units of url after the last dot of a file's name
+    bool plain = false;            // url holds no surrogate, so every part of it is well-formed
+                                   // UTF-16 and a pattern searches it as it is; false: not known
     plat::itemid id;           // the item the record was collected as, so that a rename never
                                // reaches another item that took its name meanwhile
 
@@ -203,10 +205,11 @@ struct fileinfo {
     // For a file, the text after the last dot of its name; empty for a folder.
     std::u16string_view extension() const noexcept { return tail(extlength); }
     // The last name units of url are its name, the last ext units its extension (0 for a folder
-    // or a name without one). Set with url, whenever url changes.
+    // or a name without one). Set with url, whenever url changes: it also tells plain.
     void setname(std::size_t name, std::size_t ext) noexcept {
         namelength = static_cast<std::uint32_t>(std::min(name, url.size()));
         extlength = static_cast<std::uint32_t>(std::min(ext, static_cast<std::size_t>(namelength)));
+        plain = !plat::anysurrogate(url);
     }
 
 private:

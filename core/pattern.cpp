@@ -158,29 +158,11 @@ private:
 
 bool issurrogate(char16_t u) { return (u & 0xF800) == 0xD800; }
 
-// Whether the text holds any surrogate, four units at a time: every subject of a filter passes
-// here, and the scan must cost little beside the search itself. A lane of x is zero exactly for a
-// surrogate, and the test for a zero lane is exact about whether there is one.
-bool hassurrogate(std::u16string_view text) {
-    const char16_t* p = text.data();
-    const std::size_t n = text.size();
-    std::size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        std::uint64_t w;
-        std::memcpy(&w, p + i, sizeof w);
-        const std::uint64_t x = (w & 0xF800F800F800F800u) ^ 0xD800D800D800D800u;
-        if (((x - 0x0001000100010001u) & ~x & 0x8000800080008000u) != 0) return true;
-    }
-    for (; i < n; ++i)
-        if (issurrogate(p[i])) return true;
-    return false;
-}
-
 // Whether the text holds a surrogate not in a pair. Names that were not valid UTF-8 hold their
 // bytes as lone surrogates, which the UTF-16 library refuses; they are rare, so first a cheap
 // scan for any surrogate at all.
 bool haslonesurrogate(std::u16string_view text) {
-    if (!hassurrogate(text)) return false;
+    if (!plat::anysurrogate(text)) return false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (!issurrogate(text[i])) continue;
         if (text[i] < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {

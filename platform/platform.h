@@ -37,6 +37,9 @@ void appendnamebytes(std::string& out, std::u16string_view text);
 // The bytes of toutf8(text) when they give the text back unit for unit; npos when a surrogate
 // stands alone, which UTF-8 cannot spell.
 std::size_t utf8size(std::u16string_view text);
+// Whether the text holds a surrogate at all, paired or not. Every part of a text without one is
+// well-formed UTF-16, however it is cut.
+bool anysurrogate(std::u16string_view text) noexcept;
 // namebytes written at out, which has room for them; gives the end of what was written.
 char* putnamebytes(char* out, std::u16string_view text);
 // toutf8 appended to an existing buffer, likewise.

@@ -233,6 +233,24 @@ std::string namebytes(std::u16string_view text) {
     encode(out, text, true);
     return out;
 }
+// Four units at a time: a lane of x is zero exactly for a surrogate, and the test for a zero lane
+// is exact about whether there is one. Every subject of a filter may pass here, so the scan must
+// cost little beside a search.
+bool anysurrogate(std::u16string_view text) noexcept {
+    const char16_t* p = text.data();
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, sizeof w);
+        const std::uint64_t x = (w & 0xF800F800F800F800u) ^ 0xD800D800D800D800u;
+        if (((x - 0x0001000100010001u) & ~x & 0x8000800080008000u) != 0) return true;
+    }
+    for (; i < n; ++i)
+        if ((p[i] & 0xF800) == 0xD800) return true;
+    return false;
+}
+
 std::size_t utf8size(std::u16string_view text) {
     return measure(text, [](char16_t) { return std::u16string_view::npos; });
 }

@@ -5,6 +5,7 @@
 #include "apply.h"
 #include "commands.h"
 #include "disk.h"
+#include "filter.h"
 #include "fixture.h"
 #include "plan.h"
 #include "testhost.h"
@@ -501,6 +502,19 @@ TEST(applyplan, namesthatarenotutf8) {
     applyplan(sc.s);
     EXPECT_EQ(sc.codes(), (std::vector<int>{0, 1, 1}));
     EXPECT_EQ(sc.disk(), scene::expected({"w/" + row.odd, "w/" + row.given + "=w/ok", "w/fixed=w/" + row.other}));
+    // A filter then searches each record by its new name: a lone surrogate that a rename gave is
+    // searched as U+FFFD, as one that collection gave is, and a name that now holds a surrogate
+    // pair is found by its character.
+    sc.s.filelist.copyfrom(sc.s.showlist);
+    sc.h.boxes[control::includeon] = true;
+    sc.h.edits[control::includepattern] = windowsrules() ? u"\\x{1F601}|\\x{FFFD}" : u"\\x{FFFD}";
+    applyfilter(sc.s);
+    std::vector<std::u16string> names;
+    for (const fileinfo& f : sc.s.showlist) names.push_back(std::u16string(f.filename()));
+    const std::u16string odd = plat::namefrombytes(row.odd), given = plat::namefrombytes(row.given);
+    const std::vector<std::u16string> expected =
+        windowsrules() ? std::vector<std::u16string>{given} : std::vector<std::u16string>{odd, given};
+    EXPECT_EQ(names, expected);
 }
 
 TEST(absoluteline, followsthepathrules) {

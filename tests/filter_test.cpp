@@ -86,15 +86,20 @@ TEST_F(filter, eachcombinationofboxes) {
 }
 
 // Names that were not UTF-8 hold their bytes as lone surrogates, which both patterns see as
-// U+FFFD, alone or together.
+// U+FFFD, alone or together; a surrogate pair is one character, and a lone surrogate in the
+// folder's part of a url counts only where full paths are searched.
 TEST_F(filter, namesthatwerenotutf8underbothpatterns) {
-    collect({{u"/p/a\xDCFF.txt", 1}, {u"/p/b\xDCFF.txt", 1}, {u"/p/b.txt", 1}, {u"/p/b\xDCFF.log", 1}});
+    collect({{u"/p/a\xDCFF.txt", 1}, {u"/p/b\xDCFF.txt", 1}, {u"/p/b.txt", 1}, {u"/p/b\xDCFF.log", 1},
+             {u"/p/b\U0001F600.txt", 1}, {u"/q\xD800/c.txt", 1}});
     set(true, u"\uFFFD\\.txt$", true, u"^a", false);
     applyfilter(s);
     EXPECT_EQ(shown(), std::vector<std::u16string>{u"/p/b\xDCFF.txt"});
     set(false, u"", true, u"\uFFFD\\.", false);
     applyfilter(s);
-    EXPECT_EQ(shown(), std::vector<std::u16string>{u"/p/b.txt"});
+    EXPECT_EQ(shown(), (std::vector<std::u16string>{u"/p/b.txt", u"/p/b\U0001F600.txt", u"/q\xD800/c.txt"}));
+    set(true, u"^/.\uFFFD/|b\\x{1F600}\\.", false, u"", true);
+    applyfilter(s);
+    EXPECT_EQ(shown(), (std::vector<std::u16string>{u"/p/b\U0001F600.txt", u"/q\xD800/c.txt"}));
 }
 
 TEST_F(filter, rendersthenewlistanddiscardshandedits) {
