@@ -413,18 +413,27 @@ void itemlist::sortbyurl() {
         runs = {0, n};
         skips = {common};
     }
-    bigvector<sortkey> keys(n);
-    for (std::size_t r = 0; r + 1 < runs.size(); ++r) {
-        for (std::size_t i = runs[r]; i < runs[r + 1]; ++i) {
-            const std::u16string_view text = std::u16string_view(items[i].url).substr(skips[r]);
-            keys[i] = {0, text.data(), static_cast<std::uint32_t>(text.size()), static_cast<std::uint32_t>(i)};
+    // Each run is sorted by keys of its own, in one buffer that serves run after run (a folder's
+    // listing fits the caches); what is kept of them is the sorted positions, a quarter of their size.
+    bigvector<std::uint32_t> sorted(n);
+    {
+        bigvector<sortkey> keys;
+        for (std::size_t r = 0; r + 1 < runs.size(); ++r) {
+            const std::size_t first = runs[r];
+            keys.resize(runs[r + 1] - first);
+            for (std::size_t i = first; i < runs[r + 1]; ++i) {
+                const std::u16string_view text = std::u16string_view(items[i].url).substr(skips[r]);
+                keys[i - first] = {0, text.data(), static_cast<std::uint32_t>(text.size()), static_cast<std::uint32_t>(i)};
+            }
+            sortkeys(keys.data(), keys.data() + keys.size(), 0, lowered.data());
+            for (std::size_t k = 0; k < keys.size(); ++k) sorted[first + k] = keys[k].index;
         }
-        sortkeys(keys.data() + runs[r], keys.data() + runs[r + 1], 0, lowered.data());
     }
-    bigvector<std::uint32_t> order(n);
+    bigvector<std::uint32_t> order;
     if (runs.size() == 2) {
-        for (std::size_t i = 0; i < n; ++i) order[i] = keys[i].index;
+        order = std::move(sorted);
     } else {
+        order.resize(n);
         // Records of two runs compared from past the common start.
         const auto earlier = [&](std::uint32_t a, std::uint32_t b) {
             const std::u16string_view x = items[a].url, y = items[b].url;
@@ -435,7 +444,7 @@ void itemlist::sortbyurl() {
             std::size_t at, end;
         };
         // The heap's top is the run whose next record comes first.
-        const auto later = [&](const cursor& a, const cursor& b) { return earlier(keys[b.at].index, keys[a.at].index); };
+        const auto later = [&](const cursor& a, const cursor& b) { return earlier(sorted[b.at], sorted[a.at]); };
         std::vector<cursor> heap;
         for (std::size_t r = 0; r + 1 < runs.size(); ++r)
             if (runs[r] < runs[r + 1]) heap.push_back({runs[r], runs[r + 1]});
@@ -449,10 +458,10 @@ void itemlist::sortbyurl() {
             if (!heap.empty()) {
                 // The records of this run that come before the next run's first go out now: found
                 // by steps that double, then halve, from the one known to come before.
-                const std::uint32_t rival = keys[heap.front().at].index;
+                const std::uint32_t rival = sorted[heap.front().at];
                 std::size_t good = c.at;
                 for (std::size_t step = 1; good + step < c.end; step *= 2) {
-                    if (earlier(rival, keys[good + step].index)) {
+                    if (earlier(rival, sorted[good + step])) {
                         stop = good + step;
                         break;
                     }
@@ -460,20 +469,20 @@ void itemlist::sortbyurl() {
                 }
                 while (stop - good > 1) {
                     const std::size_t middle = good + (stop - good) / 2;
-                    if (earlier(rival, keys[middle].index)) {
+                    if (earlier(rival, sorted[middle])) {
                         stop = middle;
                     } else {
                         good = middle;
                     }
                 }
             }
-            for (std::size_t k = c.at; k < stop; ++k) order[out++] = keys[k].index;
+            for (std::size_t k = c.at; k < stop; ++k) order[out++] = sorted[k];
             if (stop < c.end) {
                 heap.push_back({stop, c.end});
                 std::push_heap(heap.begin(), heap.end(), later);
             }
         }
     }
-    keys = {};
+    sorted = {};
     items.permute(order.data());
 }

@@ -109,7 +109,14 @@ void writerecords(session& s) {
         writeplan(s, std::move(text));
         s.splitlines = splitlines;
     }
-    setmarginlabels(s);
+    // Labels that show what the lines show are copied from the plan's bytes rather than converted
+    // a second time, unless a text held a line break of its own.
+    const std::string* bytes = s.plantext.spelled();
+    if (bytes && !s.splitlines && s.ui.ticked(control::labelfullpath) == fullpath) {
+        setmarginlabels(s, *bytes);
+    } else {
+        setmarginlabels(s);
+    }
     settleplan(s);
 }
 
@@ -150,8 +157,10 @@ void showplan(session& s, const char* bytes) {
     s.ui.send(SCI_SETMARGINSENSITIVEN, labelmargin, 1);
 }
 
-void setmarginlabels(session& s) {
-    const bool fullpath = s.ui.ticked(control::labelfullpath);
+namespace {
+// Gives each line its label, made by put(label, record, i) after the "[F]" or "[D]".
+template <typename maker>
+void labellines(session& s, maker put) {
     const quietedits quiet(s.ui);
     std::string label;
     // Reported, never stopped: a plan whose labels stop halfway would belong to no list.
@@ -160,10 +169,27 @@ void setmarginlabels(session& s) {
         m.tell(i);
         const fileinfo& f = s.showlist[i];
         label.assign(f.type == 0 ? "[D]" : "[F]");
-        plat::appendnamebytes(label, fullpath ? std::u16string_view(f.url) : std::u16string_view(f.filename()));
+        put(label, f);
         s.ui.send(SCI_MARGINSETTEXT, i, reinterpret_cast<std::intptr_t>(label.c_str()));
         s.ui.send(SCI_MARGINSETSTYLE, i, labelstyle);
     }
+}
+}  // namespace
+
+void setmarginlabels(session& s) {
+    const bool fullpath = s.ui.ticked(control::labelfullpath);
+    labellines(s, [fullpath](std::string& label, const fileinfo& f) {
+        plat::appendnamebytes(label, fullpath ? std::u16string_view(f.url) : std::u16string_view(f.filename()));
+    });
+}
+
+void setmarginlabels(session& s, std::string_view lines) {
+    // The line feeds at the end of the plan were trimmed: the lines of empty texts there are empty.
+    labellines(s, [&lines](std::string& label, const fileinfo&) {
+        const std::size_t end = std::min(lines.find('\n'), lines.size());
+        label.append(lines.substr(0, end));
+        lines.remove_prefix(std::min(end + 1, lines.size()));
+    });
 }
 
 std::size_t readplan(session& s) {

@@ -38,6 +38,10 @@ void writeplan(session& s, std::u16string text);
 void showplan(session& s, const char* bytes);
 // Labels every line with "[F]" or "[D]" and the record's name or full path.
 void setmarginlabels(session& s);
+// The same, each label's text taken from the line of the plan's bytes that spells it: lines holds
+// exactly one line per record of showlist, the same part of its url (name or full path) that the
+// labels show, without any other line feed.
+void setmarginlabels(session& s, std::string_view lines);
 // Reads the editor's text into edittext with every line end turned into "\n"; returns the number
 // of line feeds.
 std::size_t readplan(session& s);

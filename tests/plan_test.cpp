@@ -43,6 +43,36 @@ TEST_F(plan, rendersnamesorpathswithlabelsfollowingtheirownbox) {
     EXPECT_EQ(h.editor->send(SCI_GETMARGINSENSITIVEN, 1), 1);
 }
 
+// Every label spells its record's name or full path exactly, whichever way it is made: copied from
+// the plan's line when the two show the same, converted from the record otherwise. The lists hold
+// empty names at the end (the plan's last line feeds are trimmed), names whose characters take
+// two to four bytes, a line feed inside a name, and a name that UTF-8 cannot spell.
+TEST_F(plan, labelsspelltheirrecordswhatevertheplanholds) {
+    const std::vector<std::vector<std::pair<std::u16string_view, int>>> lists = {
+        {{u"/x/中文 \U0001F600.txt", 1}, {u"/x/é", 0}, {u"/", 0}, {u"/", 0}},
+        {{u"/x/a\nb", 1}, {u"/x/c\rd", 1}, {u"/x/e", 1}, {u"/", 0}},
+        {{u"/x/bad\xD800", 1}, {u"/x/ok", 0}, {u"/", 0}},
+    };
+    for (const auto& list : lists) {
+        s.filelist.clear();
+        for (const auto& [url, type] : list) s.filelist.append(record(url, type));
+        s.showlist.copyfrom(s.filelist);
+        for (const bool planfull : {false, true}) {
+            for (const bool labelfull : {false, true}) {
+                h.boxes[control::planfullpath] = planfull;
+                h.boxes[control::labelfullpath] = labelfull;
+                renderplan(s);
+                for (std::size_t i = 0; i < list.size(); ++i) {
+                    const fileinfo& f = s.showlist[i];
+                    const std::string expected = (f.type == 0 ? "[D]" : "[F]") +
+                                                 plat::namebytes(labelfull ? std::u16string_view(f.url) : f.filename());
+                    EXPECT_EQ(h.label(i), expected) << plat::toutf8(list[0].first) << " " << planfull << labelfull << " line " << i;
+                }
+            }
+        }
+    }
+}
+
 // A plan the program writes leaves no undo behind (an undo would bring back another list's lines):
 // neither the user's edits before it nor the write itself can be undone; edits after it can.
 TEST_F(plan, awrittenplanleavesnoundo) {
