@@ -112,7 +112,8 @@ bool collectitems(session& s, std::u16string_view pathlist) {
         if (end == std::u16string_view::npos) break;
         start = end + 1;
     }
-    // Filling the list and its texts made memory ready a little ahead of the writes.
+    // Filling the list and its texts made memory ready a little ahead of the writes: what no
+    // write reached goes back.
     found.trim();
     texts.trim();
     found.sortbyurl();

@@ -158,7 +158,7 @@ void showplan(session& s, const char* bytes) {
 }
 
 namespace {
-// Gives each line its label, made by put(label, record, i) after the "[F]" or "[D]".
+// Gives each line its label: "[F]" or "[D]", then what put(label, record) appends.
 template <typename maker>
 void labellines(session& s, maker put) {
     const quietedits quiet(s.ui);

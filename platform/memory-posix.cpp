@@ -26,6 +26,11 @@ constexpr std::size_t hugepage = std::size_t(2) << 20;
 
 std::size_t rounded(std::size_t bytes) { return (bytes + hugepage - 1) / hugepage * hugepage; }
 
+std::uintptr_t pagesize() {
+    static const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    return page;
+}
+
 // One thread that makes pages ready ahead of the writes that will need them: the kernel provides
 // each one zero-filled, which on some machines costs as much as the work done in it, and that
 // cost is then paid on another core. It asks the kernel to fault the pages in as a write would
@@ -151,7 +156,7 @@ void bigfree(void* block, std::size_t bytes) {
 }
 
 void bigtrim(void* block, std::size_t bytes, std::size_t keep) {
-    static const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t page = pagesize();
     const std::size_t from = (keep + page - 1) / page * page;
     const std::size_t size = rounded(bytes);
     if (!block || from >= size) return;
@@ -162,7 +167,7 @@ void bigtrim(void* block, std::size_t bytes, std::size_t keep) {
 
 void bigprepare(void* at, std::size_t bytes) {
     // The request takes whole pages: those that the range covers entirely.
-    static const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t page = pagesize();
     const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(at) + page - 1) / page * page;
     const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(at) + bytes) / page * page;
     if (at && to > from) thepreparer().ask(reinterpret_cast<char*>(from), to - from);

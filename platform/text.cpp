@@ -233,6 +233,7 @@ std::string namebytes(std::u16string_view text) {
     encode(out, text, true);
     return out;
 }
+
 // Four units at a time: a lane of x is zero exactly for a surrogate, and the test for a zero lane
 // is exact about whether there is one. Every subject of a filter may pass here, so the scan must
 // cost little beside a search.
@@ -254,6 +255,7 @@ bool anysurrogate(std::u16string_view text) noexcept {
 std::size_t utf8size(std::u16string_view text) {
     return measure(text, [](char16_t) { return std::u16string_view::npos; });
 }
+
 void appendnamebytes(std::string& out, std::u16string_view text) { encode(out, text, true); }
 char* putnamebytes(char* out, std::u16string_view text) { return encodeat(out, text, true); }
 void appendutf8(std::string& out, std::u16string_view text) { encode(out, text, false); }
