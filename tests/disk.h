@@ -217,6 +217,17 @@ public:
     }
     std::string at(const std::string& rel = {}) const { return rel.empty() ? dir : dir + "/" + rel; }
     std::u16string u(const std::string& rel = {}) const { return plat::namefrombytes(at(rel)); }
+    // The picture of a folder on the mount once FUSE has removed the files it hid. A file replaced
+    // or removed while open stays as ".fuse_hidden..." until the kernel passes on its last close,
+    // which may come a moment after close() returns; waits up to 5 s for those to go.
+    std::set<std::string> picture(const std::string& rel = {}) const {
+        std::set<std::string> out = ::picture(at(rel));
+        for (int i = 0; i < 500 && hides(out); ++i) {
+            usleep(10000);
+            out = ::picture(at(rel));
+        }
+        return out;
+    }
 
     // Unmounts and waits until the file system's program has written everything to the image.
     void unmount() {
@@ -240,6 +251,13 @@ public:
 
 private:
     static bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
+    static bool hides(const std::set<std::string>& entries) {
+        for (const std::string& e : entries) {
+            const std::size_t slash = e.rfind('/', e.size() > 1 && e.back() == '/' ? e.size() - 2 : std::string::npos);
+            if (e.compare(slash == std::string::npos ? 0 : slash + 1, 12, ".fuse_hidden") == 0) return true;
+        }
+        return false;
+    }
     // Whether a program still has the image open as its file system.
     bool serving() const {
         DIR* d = opendir("/proc");
@@ -286,6 +304,7 @@ public:
     std::string name() const { return "FUSE"; }
     std::string at(const std::string& rel = {}) const { return rel.empty() ? dir : dir + "\\" + rel; }
     std::u16string u(const std::string& rel = {}) const { return plat::namefrombytes(at(rel)); }
+    std::set<std::string> picture(const std::string& rel = {}) const { return ::picture(at(rel)); }
     std::set<std::string> ntfsnames() { return {}; }
 
 private:

@@ -474,14 +474,14 @@ TEST(faults, aplanonfusefilesystems) {
         if (type == fusefs::type::fat) {
             // fusefat loses a folder's contents when it renames the folder: folders are refused.
             EXPECT_EQ(b.codes(), (std::map<std::string, int>{{"w", 0}, {"a2", 1}, {"b", -1}, {"d", -1}, {"e", -1}, {"x", 0}, {"y", 0}}));
-            EXPECT_EQ(picture(fs.at()), (std::set<std::string>{"prog/", "prog/deletefiles/", "prog/deletefiles/taken=fs/w/taken",
-                                                               "w/", "w/a2=fs/w/a", "w/b=fs/w/b", "w/d/", "w/d/x=fs/w/d/x",
-                                                               "w/e/", "w/e/y=fs/w/e/y"}));
+            EXPECT_EQ(fs.picture(), (std::set<std::string>{"prog/", "prog/deletefiles/", "prog/deletefiles/taken=fs/w/taken",
+                                                           "w/", "w/a2=fs/w/a", "w/b=fs/w/b", "w/d/", "w/d/x=fs/w/d/x",
+                                                           "w/e/", "w/e/y=fs/w/e/y"}));
             continue;
         }
         EXPECT_EQ(b.codes(), (std::map<std::string, int>{{"w", 0}, {"a2", 1}, {"b", -1}, {"d2", 1}, {"x", 0}, {"y", 0}}));
-        EXPECT_EQ(picture(fs.at()), (std::set<std::string>{"prog/", "prog/deletefiles/", "prog/deletefiles/e/",
-                                                           "prog/deletefiles/e/y=fs/w/e/y", "prog/deletefiles/taken=fs/w/taken",
-                                                           "w/", "w/a2=fs/w/a", "w/b=fs/w/b", "w/d2/", "w/d2/x=fs/w/d/x"}));
+        EXPECT_EQ(fs.picture(), (std::set<std::string>{"prog/", "prog/deletefiles/", "prog/deletefiles/e/",
+                                                       "prog/deletefiles/e/y=fs/w/e/y", "prog/deletefiles/taken=fs/w/taken",
+                                                       "w/", "w/a2=fs/w/a", "w/b=fs/w/b", "w/d2/", "w/d2/x=fs/w/d/x"}));
     }
 }

@@ -57,7 +57,7 @@ TEST(movepath, changeslettercase) {
         EXPECT_TRUE(plat::movepath(fs.u("Report.TXT"), fs.u("report.txt")));
         EXPECT_TRUE(plat::movepath(fs.u("Folder"), fs.u("FOLDER")));
         EXPECT_FALSE(plat::movepath(fs.u("report.txt"), fs.u("FOLDER")));
-        EXPECT_EQ(picture(fs.at()), entries({"report.txt=R", "folder/"}));
+        EXPECT_EQ(fs.picture(), entries({"report.txt=R", "folder/"}));
         EXPECT_EQ(fs.ntfsnames(), entries({"report.txt", "FOLDER"}));
         return;
     }

@@ -183,7 +183,7 @@ TEST(movesafety, fusefilesystemsrenamewithoutreplacing) {
         EXPECT_FALSE(move("d", "full"));
         EXPECT_FALSE(move("d", "b"));
         EXPECT_FALSE(move("d", "d/inside"));
-        EXPECT_EQ(picture(fs.at()), entries({"a=A", "b=B", "d/", "d/x=X", "empty/", "full/", "full/y=Y", "deletefiles/"}));
+        EXPECT_EQ(fs.picture(), entries({"a=A", "b=B", "d/", "d/x=X", "empty/", "full/", "full/y=Y", "deletefiles/"}));
         // Renamed and moved into another folder. fusefat loses a folder's contents when it renames
         // the folder: there a folder is refused and stays whole.
         const bool folders = type != fusefs::type::fat;
@@ -191,7 +191,7 @@ TEST(movesafety, fusefilesystemsrenamewithoutreplacing) {
         EXPECT_EQ(move("d", "d2"), folders);
         EXPECT_EQ(move(folders ? "d2" : "d", "deletefiles/d2"), folders);
         EXPECT_TRUE(move("b", "deletefiles/b"));
-        EXPECT_EQ(picture(fs.at()),
+        EXPECT_EQ(fs.picture(),
                   folders ? entries({"a2=A", "empty/", "full/", "full/y=Y", "deletefiles/", "deletefiles/d2/",
                                      "deletefiles/d2/x=X", "deletefiles/b=B"})
                           : entries({"a2=A", "d/", "d/x=X", "empty/", "full/", "full/y=Y", "deletefiles/", "deletefiles/b=B"}));
@@ -228,10 +228,10 @@ TEST(movesafety, aplaceholdertakenmeanwhileisnotreplaced) {
         if (folders) expected.insert({"d2/", "d2/theirs=theirs"});
         expected.insert(links ? "a2=A" : "a=A");
         if (!links) expected.insert("a2=theirs");
-        EXPECT_EQ(picture(fs.at()), expected);
+        EXPECT_EQ(fs.picture(), expected);
         // A placeholder that the rename could not use is removed again.
         EXPECT_FALSE(plat::movepath(fs.u("e"), fs.u("e/inside"), idat(fs.at("e"))));
-        EXPECT_EQ(picture(fs.at("e")), entries({}));
+        EXPECT_EQ(fs.picture("e"), entries({}));
     }
 }
 
@@ -378,13 +378,13 @@ TEST(movesafety, anitemswappedinbeforetherenamegoesback) {
         });
         EXPECT_FALSE(plat::movepath(plat::namefrombytes(folder + "/a"), plat::namefrombytes(folder + "/b"), idat(folder + "/a")));
         EXPECT_TRUE(swapped);
-        EXPECT_EQ(picture(folder), entries({"a=C", "c=A", "d/", "d/x=X"}));
+        EXPECT_EQ(fs ? fs->picture() : picture(folder), entries({"a=C", "c=A", "d/", "d/x=X"}));
         // A folder swapped in for a file (where the file system swaps in one step).
         if (k < 0) {
             swapped = false;
             with = "d";
             EXPECT_FALSE(plat::movepath(plat::namefrombytes(folder + "/a"), plat::namefrombytes(folder + "/b"), idat(folder + "/a")));
-            EXPECT_EQ(picture(folder), entries({"a/", "a/x=X", "c=A", "d=C"}));
+            EXPECT_EQ(fs ? fs->picture() : picture(folder), entries({"a/", "a/x=X", "c=A", "d=C"}));
         }
         EXPECT_EQ(asidenames(folder), entries({}));
     }
@@ -412,7 +412,7 @@ TEST(movesafety, dataputintoaplaceholderjustbeforetherenameiskept) {
             close(fd);
         });
         EXPECT_FALSE(plat::movepath(fs.u("a"), fs.u("a2"), idat(fs.at("a"))));
-        EXPECT_EQ(picture(fs.at()), entries({"a=A", "a2=theirs"}));
+        EXPECT_EQ(fs.picture(), entries({"a=A", "a2=theirs"}));
     }
     if (!tried) GTEST_SKIP() << "neither exfat-fuse nor fusefat can be mounted here";
 }
@@ -446,8 +446,8 @@ TEST(movesafety, achangeofcaseonfusefilesystems) {
         EXPECT_TRUE(plat::movepath(fs.u("report.txt"), fs.u("Report.TXT"), idat(fs.at("report.txt"))));
         const bool folders = type != fusefs::type::fat;
         EXPECT_EQ(plat::movepath(fs.u("Folder"), fs.u("FOLDER"), idat(fs.at("Folder"))), folders);
-        EXPECT_EQ(picture(fs.at()), folders ? entries({"Report.TXT=R", "FOLDER/", "FOLDER/x=X"})
-                                            : entries({"Report.TXT=R", "Folder/", "Folder/x=X"}));
+        EXPECT_EQ(fs.picture(), folders ? entries({"Report.TXT=R", "FOLDER/", "FOLDER/x=X"})
+                                        : entries({"Report.TXT=R", "Folder/", "Folder/x=X"}));
         // Another file under the other spelling is still an existing target.
         t.file("fs/other", "O");
         EXPECT_FALSE(plat::movepath(fs.u("other"), fs.u("REPORT.txt"), idat(fs.at("other"))));
@@ -468,7 +468,7 @@ TEST(movesafety, filesmoveontofat) {
     EXPECT_TRUE(plat::movepath(t.u("a"), fs.u("a"), idat(t.at("a"))));
     EXPECT_TRUE(plat::movepath(t.u("b"), fs.u("deletefiles/b"), idat(t.at("b"))));
     EXPECT_TRUE(plat::movepath(t.u("c"), fs.u("deletefiles/c"), idat(t.at("c"))));
-    EXPECT_EQ(picture(fs.at()), entries({"a=" + std::string(3 << 20, 'a'), "deletefiles/", "deletefiles/b=", "deletefiles/c=C"}));
+    EXPECT_EQ(fs.picture(), entries({"a=" + std::string(3 << 20, 'a'), "deletefiles/", "deletefiles/b=", "deletefiles/c=C"}));
     EXPECT_EQ(plat::querypath(t.u("a")), -1);
 }
 
@@ -488,5 +488,5 @@ TEST(movesafety, amountonafolderusedbeforeisseen) {
     EXPECT_FALSE(plat::movepath(fs.u("a"), fs.u("b"), idat(fs.at("a"))));
     EXPECT_TRUE(plat::movepath(fs.u("a"), fs.u("c"), idat(fs.at("a"))));
     EXPECT_TRUE(claimed) << "the FUSE file system was taken for the folder that was there before";
-    EXPECT_EQ(picture(fs.at()), entries({"b=B", "c=A"}));
+    EXPECT_EQ(fs.picture(), entries({"b=B", "c=A"}));
 }
