@@ -156,6 +156,12 @@ private:
     bool done;
 };
 
+// Whether an entry of a picture is a file FUSE hid because it was replaced or removed while open
+// (".fuse_hidden..."): FUSE removes it once the last handle closes.
+inline bool hiddenbyfuse(const std::string& entry) {
+    return entry.compare(0, 12, ".fuse_hidden") == 0 || entry.find("/.fuse_hidden") != std::string::npos;
+}
+
 // A FUSE file system on an image inside a test's tree (NTFS through ntfs-3g, also case-insensitive
 // through lowntfs-3g's ignore_case; exFAT through exfat-fuse on a loop device; FAT through
 // fusefat), mounted on the tree's folder "fs", and gone with its guard. Declare it after the tree.
@@ -252,10 +258,8 @@ public:
 private:
     static bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
     static bool hides(const std::set<std::string>& entries) {
-        for (const std::string& e : entries) {
-            const std::size_t slash = e.rfind('/', e.size() > 1 && e.back() == '/' ? e.size() - 2 : std::string::npos);
-            if (e.compare(slash == std::string::npos ? 0 : slash + 1, 12, ".fuse_hidden") == 0) return true;
-        }
+        for (const std::string& e : entries)
+            if (hiddenbyfuse(e)) return true;
         return false;
     }
     // Whether a program still has the image open as its file system.

@@ -41,11 +41,10 @@ bool writenew(const std::string& path, const std::string& contents) {
     return ok;
 }
 
-// Whether some file in the folder holds exactly these contents. A file FUSE hid because it was
-// replaced or removed while open does not count: FUSE removes it once the last handle closes.
+// Whether some file in the folder holds exactly these contents; a file FUSE hid does not count.
 bool found(const std::string& folder, const std::string& contents) {
     for (const std::string& e : picture(folder)) {
-        if (e.compare(0, 12, ".fuse_hidden") == 0) continue;
+        if (hiddenbyfuse(e)) continue;
         const std::size_t k = e.find('=');
         if (k != std::string::npos && e.substr(k + 1) == contents) return true;
     }
