@@ -59,7 +59,7 @@ struct window {
         for (const std::string& p : paths) urls.push_back(QUrl::fromLocalFile(QString::fromStdString(p)));
         QMimeData data;
         data.setUrls(urls);
-        QWidget* target = w.paths->viewport();
+        QWidget* target = w.at<pathbox>(element::paths)->viewport();
         const QPoint at(target->width() / 2, target->height() / 2);
         QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &enter);
@@ -102,8 +102,8 @@ void dropnames(window& win, const tree& t, const std::vector<std::string>& names
         t.file("w/" + n, n);
         paths.push_back(t.at("w/" + n));
     }
-    win.w.planfullpath->setChecked(false);
-    win.w.labelfullpath->setChecked(false);
+    win.w.at<QCheckBox>(element::planfullpath)->setChecked(false);
+    win.w.at<QCheckBox>(element::labelfullpath)->setChecked(false);
     win.drop(paths);
 }
 
@@ -138,10 +138,10 @@ TEST(badinput, filterpatterns) {
         SCOPED_TRACE(r.pattern);
         const std::string before = win.text();
         win.notices.clear();
-        win.w.includeon->setChecked(r.include);
-        win.w.excludeon->setChecked(!r.include);
-        (r.include ? win.w.includepattern : win.w.excludepattern)->setText(QString::fromUtf8(r.pattern));
-        win.w.filter->click();
+        win.w.at<QCheckBox>(element::includeon)->setChecked(r.include);
+        win.w.at<QCheckBox>(element::excludeon)->setChecked(!r.include);
+        win.w.at<QLineEdit>(r.include ? element::includepattern : element::excludepattern)->setText(QString::fromUtf8(r.pattern));
+        win.w.at<QPushButton>(element::filter)->click();
         if (r.shown.empty()) {
             EXPECT_TRUE(win.s.showlist.empty());
             EXPECT_EQ(win.notices, (std::vector<std::u16string>{std::u16string(emptylistnotice)}));
@@ -182,8 +182,8 @@ TEST(badinput, markingpatternsandamegabyteline) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.pattern);
         win.w.editor->send(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>(plan.c_str()));
-        win.w.deletepattern->setText(QString::fromUtf8(r.pattern));
-        win.w.confirmdelete->click();
+        win.w.at<QLineEdit>(element::deletepattern)->setText(QString::fromUtf8(r.pattern));
+        win.w.at<QPushButton>(element::confirmdelete)->click();
         std::string expected;
         for (std::size_t i = 0; i < r.lines.size(); ++i) {
             const std::string& l = r.lines[i];
@@ -207,15 +207,15 @@ TEST(badinput, amegabytelinereplacedandapplied) {
     const std::string plan = "b1\n" + mega + "\nb3";
 
     win.w.editor->send(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>(plan.c_str()));
-    win.w.findtext->setText(QStringLiteral("a"));
-    win.w.replacetext->setText(QStringLiteral("c"));
-    win.w.replace->click();
+    win.w.at<QLineEdit>(element::findtext)->setText(QStringLiteral("a"));
+    win.w.at<QLineEdit>(element::replacetext)->setText(QStringLiteral("c"));
+    win.w.at<QPushButton>(element::replace)->click();
     EXPECT_TRUE(win.notices.empty());
     EXPECT_EQ(win.text(), "c1\nc2\nc3");
 
     win.w.editor->send(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>(plan.c_str()));
     win.answers = {true, false};
-    win.w.rename->click();
+    win.w.at<QPushButton>(element::rename)->click();
     ASSERT_EQ(win.questions.size(), 2u);
     EXPECT_NE(win.questions[1].find(u"重命名成功2项；\r\n重命名操作失败1项"), std::u16string::npos);
     EXPECT_EQ(plat::querypath(t.u("w/b1")), 2);
@@ -223,7 +223,7 @@ TEST(badinput, amegabytelinereplacedandapplied) {
     EXPECT_EQ(plat::querypath(t.u("w/b3")), 2);
 
     const std::string broken = "b1\n" + mega.substr(0, 1000) + "\r" + mega + "\nb3";
-    for (QPushButton* b : {win.w.replace, win.w.rename}) {
+    for (QPushButton* b : {win.w.at<QPushButton>(element::replace), win.w.at<QPushButton>(element::rename)}) {
         win.w.editor->send(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>(broken.c_str()));
         win.notices.clear();
         win.questions.clear();
@@ -256,14 +256,14 @@ TEST(badinput, apastedplanofamillionlines) {
     EXPECT_EQ(planline(win.s.edittext, 999999), u"line999998");
 
     win.answers = {true};
-    win.w.rename->click();
+    win.w.at<QPushButton>(element::rename)->click();
     EXPECT_EQ(win.questions.size(), 1u);  // the confirmation; no summary follows
     EXPECT_EQ(win.notices, (std::vector<std::u16string>{std::u16string(linecountnotice)}));
     EXPECT_EQ(plat::querypath(t.u("w/a1")), 2);
 
     // Every tenth line is marked; everything else, line ends included, stays.
-    win.w.skippattern->setText(QStringLiteral("0$"));
-    win.w.confirmskip->click();
+    win.w.at<QLineEdit>(element::skippattern)->setText(QStringLiteral("0$"));
+    win.w.at<QPushButton>(element::confirmskip)->click();
     std::string expected;
     expected.reserve(pasted.size());
     for (int k = 0; k < count; ++k) {
@@ -287,7 +287,7 @@ TEST(badinput, adropoftenthousandpaths) {
         paths.push_back(t.at(name));
     }
     win.drop(paths);
-    EXPECT_EQ(win.w.paths->document()->blockCount(), count);
+    EXPECT_EQ(win.w.at<pathbox>(element::paths)->document()->blockCount(), count);
     std::u16string list;
     // Appended piece by piece: a literal put in front of a temporary string is what GCC 12 at -O3
     // wrongly takes for an overlapping copy.
@@ -296,7 +296,7 @@ TEST(badinput, adropoftenthousandpaths) {
         list += plat::namefrombytes(p);
     }
     EXPECT_EQ(win.w.lastpaths, list);
-    EXPECT_EQ(win.w.paths->toPlainText().toStdU16String(), list);
+    EXPECT_EQ(win.w.at<pathbox>(element::paths)->toPlainText().toStdU16String(), list);
     EXPECT_EQ(win.s.filelist.size(), std::size_t(count - count / 1000));
     EXPECT_EQ(win.w.editor->send(SCI_GETLINECOUNT), count - count / 1000);
     EXPECT_TRUE(win.notices.empty());

@@ -24,7 +24,9 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QStyle>
+#include <QTextCursor>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -93,7 +95,7 @@ struct scripted {
         return buffer;
     }
     void seteditortext(const std::string& utf8) { w.editor->send(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>(utf8.c_str())); }
-    std::u16string pathboxtext() { return w.paths->toPlainText().toStdU16String(); }
+    std::u16string pathboxtext() { return w.at<pathbox>(element::paths)->toPlainText().toStdU16String(); }
     QWidget* bar() { return w.split->childAt(w.split->position() + 3, 70); }
 };
 
@@ -172,36 +174,36 @@ TEST(window, startlayoutfollowsthetable) {
     };
     const row rows[] = {
         {w.left, u"", {0, 0, 240, 140}},
-        {w.prompt, u"请选择需操作文件(夹):", {5, 0, 140, 20}},
-        {w.subfolders, u"包括子文件夹", {145, 0, 95, 20}},
-        {w.paths, u"", {5, 20, 185, 20}},
-        {w.browse, u"浏览", {190, 20, 50, 20}},
-        {w.includeon, u"筛选：包括", {5, 40, 90, 20}},
-        {w.includepattern, u"", {95, 40, 145, 20}},
-        {w.excludeon, u"筛选：不包括", {5, 60, 100, 20}},
-        {w.excludepattern, u"", {105, 60, 135, 20}},
-        {w.filterfullpath, u"筛选全路径", {5, 80, 100, 20}},
-        {w.labelfullpath, u"显示全路径", {140, 80, 100, 20}},
-        {w.filter, u"运用筛选选项", {5, 100, 230, 20}},
-        {w.leftcolumn, u"待重命名文件", {5, 120, 235, 20}},
+        {w.at<droplabel>(element::prompt), u"请选择需操作文件(夹):", {5, 0, 140, 20}},
+        {w.at<QCheckBox>(element::subfolders), u"包括子文件夹", {145, 0, 95, 20}},
+        {w.at<pathbox>(element::paths), u"", {5, 20, 185, 20}},
+        {w.at<QPushButton>(element::browse), u"浏览", {190, 20, 50, 20}},
+        {w.at<QCheckBox>(element::includeon), u"筛选：包括", {5, 40, 90, 20}},
+        {w.at<QLineEdit>(element::includepattern), u"", {95, 40, 145, 20}},
+        {w.at<QCheckBox>(element::excludeon), u"筛选：不包括", {5, 60, 100, 20}},
+        {w.at<QLineEdit>(element::excludepattern), u"", {105, 60, 135, 20}},
+        {w.at<QCheckBox>(element::filterfullpath), u"筛选全路径", {5, 80, 100, 20}},
+        {w.at<QCheckBox>(element::labelfullpath), u"显示全路径", {140, 80, 100, 20}},
+        {w.at<QPushButton>(element::filter), u"运用筛选选项", {5, 100, 230, 20}},
+        {w.at<QLabel>(element::leftcolumn), u"待重命名文件", {5, 120, 235, 20}},
         {w.right, u"", {247, 0, 553, 140}},
-        {w.frame, u"重命名前对文件进行批量操作", {6, 0, 435, 120}},
-        {w.replacelabel, u"批量替换：", {15, 23, 65, 17}},
-        {w.findtext, u"", {80, 20, 152, 20}},
-        {w.arrow, u" \u27a4", {232, 23, 20, 17}},
-        {w.replacetext, u"", {252, 20, 152, 20}},
-        {w.replace, u"替换", {404, 20, 30, 20}},
-        {w.deletelabel, u"批量删除包括：", {15, 43, 101, 17}},
-        {w.deletepattern, u"", {116, 40, 245, 20}},
-        {w.confirmdelete, u"确认删除", {361, 40, 74, 20}},
-        {w.skiplabel, u"批量不处理包括：", {15, 63, 121, 17}},
-        {w.skippattern, u"", {126, 60, 235, 20}},
-        {w.confirmskip, u"确认不处理", {361, 60, 74, 20}},
-        {w.planfullpath, u"显示全路径", {16, 80, 140, 20}},
-        {w.note, u"注：前处理区分字母大小写、全角半角。", {15, 100, 425, 17}},
-        {w.reset, u"重置未实施的计划", {446, 10, 100, 50}},
-        {w.rename, u"批量重命名", {446, 60, 100, 50}},
-        {w.rightcolumn, u"拟命名后的文件【可手动修改，不要删除行】", {6, 120, 545, 20}},
+        {w.at<QGroupBox>(element::frame), u"重命名前对文件进行批量操作", {6, 0, 435, 120}},
+        {w.at<QLabel>(element::replacelabel), u"批量替换：", {15, 23, 65, 17}},
+        {w.at<QLineEdit>(element::findtext), u"", {80, 20, 152, 20}},
+        {w.at<QLabel>(element::arrow), u" \u27a4", {232, 23, 20, 17}},
+        {w.at<QLineEdit>(element::replacetext), u"", {252, 20, 152, 20}},
+        {w.at<QPushButton>(element::replace), u"替换", {404, 20, 30, 20}},
+        {w.at<QLabel>(element::deletelabel), u"批量删除包括：", {15, 43, 101, 17}},
+        {w.at<QLineEdit>(element::deletepattern), u"", {116, 40, 245, 20}},
+        {w.at<QPushButton>(element::confirmdelete), u"确认删除", {361, 40, 74, 20}},
+        {w.at<QLabel>(element::skiplabel), u"批量不处理包括：", {15, 63, 121, 17}},
+        {w.at<QLineEdit>(element::skippattern), u"", {126, 60, 235, 20}},
+        {w.at<QPushButton>(element::confirmskip), u"确认不处理", {361, 60, 74, 20}},
+        {w.at<QCheckBox>(element::planfullpath), u"显示全路径", {16, 80, 140, 20}},
+        {w.at<QLabel>(element::note), u"注：前处理区分字母大小写、全角半角。", {15, 100, 425, 17}},
+        {w.at<QPushButton>(element::reset), u"重置未实施的计划", {446, 10, 100, 50}},
+        {w.at<QPushButton>(element::rename), u"批量重命名", {446, 60, 100, 50}},
+        {w.at<QLabel>(element::rightcolumn), u"拟命名后的文件【可手动修改，不要删除行】", {6, 120, 545, 20}},
         {w.split, u"", {0, 0, 800, 140}},
         {w.editor, u"", {0, 140, 800, 460}},
     };
@@ -214,34 +216,36 @@ TEST(window, startlayoutfollowsthetable) {
     // The containers: the panes in the splitter, the frame's neighbours in the right pane.
     EXPECT_EQ(w.left->parentWidget(), w.split);
     EXPECT_EQ(w.right->parentWidget(), w.split);
-    EXPECT_EQ(w.findtext->parentWidget(), w.right);
+    EXPECT_EQ(w.at<QLineEdit>(element::findtext)->parentWidget(), w.right);
     EXPECT_EQ(w.editor->parentWidget(), &w);
 
     // Labels show "&" as it is.
-    for (QLabel* l : {static_cast<QLabel*>(w.prompt), w.leftcolumn, w.replacelabel, w.arrow, w.note, w.rightcolumn})
-        EXPECT_EQ(l->textFormat(), Qt::PlainText);
-    EXPECT_EQ(w.note->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    for (const bandrow& r : bandtable)
+        if (r.kind == controlkind::label || r.kind == controlkind::droplabel) {
+            EXPECT_EQ(w.at<QLabel>(r.name)->textFormat(), Qt::PlainText);
+        }
+    EXPECT_EQ(w.at<QLabel>(element::note)->palette().color(QPalette::WindowText), QColor(255, 0, 0));
 
     // Both full-path boxes start ticked, the other three boxes not.
-    EXPECT_TRUE(w.labelfullpath->isChecked());
-    EXPECT_TRUE(w.planfullpath->isChecked());
-    EXPECT_FALSE(w.subfolders->isChecked());
-    EXPECT_FALSE(w.includeon->isChecked());
-    EXPECT_FALSE(w.excludeon->isChecked());
-    EXPECT_FALSE(w.filterfullpath->isChecked());
+    EXPECT_TRUE(w.at<QCheckBox>(element::labelfullpath)->isChecked());
+    EXPECT_TRUE(w.at<QCheckBox>(element::planfullpath)->isChecked());
+    EXPECT_FALSE(w.at<QCheckBox>(element::subfolders)->isChecked());
+    EXPECT_FALSE(w.at<QCheckBox>(element::includeon)->isChecked());
+    EXPECT_FALSE(w.at<QCheckBox>(element::excludeon)->isChecked());
+    EXPECT_FALSE(w.at<QCheckBox>(element::filterfullpath)->isChecked());
 
     const QString droptip = QString::fromUtf16(u"也可将文件(夹)拖放到下面的文本框中");
-    EXPECT_EQ(w.prompt->toolTip(), droptip);
-    EXPECT_EQ(w.paths->toolTip(), droptip);
-    EXPECT_EQ(u16(w.includepattern->toolTip()), u"输入只筛选文字或规范，支持正则表达式");
-    EXPECT_EQ(u16(w.excludepattern->toolTip()), u"输入不筛选文字或规范，支持正则表达式");
+    EXPECT_EQ(w.at<droplabel>(element::prompt)->toolTip(), droptip);
+    EXPECT_EQ(w.at<pathbox>(element::paths)->toolTip(), droptip);
+    EXPECT_EQ(u16(w.at<QLineEdit>(element::includepattern)->toolTip()), u"输入只筛选文字或规范，支持正则表达式");
+    EXPECT_EQ(u16(w.at<QLineEdit>(element::excludepattern)->toolTip()), u"输入不筛选文字或规范，支持正则表达式");
 
     // The host reads the real boxes and edits.
     EXPECT_TRUE(t.ui.ticked(control::planfullpath));
     EXPECT_FALSE(t.ui.ticked(control::subfolders));
-    w.subfolders->setChecked(true);
+    w.at<QCheckBox>(element::subfolders)->setChecked(true);
     EXPECT_TRUE(t.ui.ticked(control::subfolders));
-    w.deletepattern->setText(QString::fromUtf16(u"旧\\d+"));
+    w.at<QLineEdit>(element::deletepattern)->setText(QString::fromUtf16(u"旧\\d+"));
     EXPECT_EQ(t.ui.text(control::deletepattern), u"旧\\d+");
     EXPECT_EQ(t.ui.text(control::skippattern), u"");
 }
@@ -257,15 +261,15 @@ TEST(window, widerwindowkeepsthepanesshares) {
     EXPECT_EQ(t.margin(1), 453);
     EXPECT_EQ(w.editor->geometry(), QRect(0, 140, 1600, 560));
     // P = 483, R = 1117.
-    EXPECT_EQ(w.paths->width(), 483 - 55);
-    EXPECT_EQ(w.browse->x(), 483 - 50);
-    EXPECT_EQ(w.filter->width(), 483 - 10);
-    EXPECT_EQ(w.frame->width(), 1117 - 125);
-    EXPECT_EQ(w.findtext->width(), (1117 - 255) / 2);
-    EXPECT_EQ(w.replace->x(), 100 + 2 * ((1117 - 255) / 2));
-    EXPECT_EQ(w.confirmskip->x(), 1117 - 199);
-    EXPECT_EQ(w.reset->x(), 1117 - 114);
-    EXPECT_EQ(w.rightcolumn->width(), 1117 - 15);
+    EXPECT_EQ(w.at<pathbox>(element::paths)->width(), 483 - 55);
+    EXPECT_EQ(w.at<QPushButton>(element::browse)->x(), 483 - 50);
+    EXPECT_EQ(w.at<QPushButton>(element::filter)->width(), 483 - 10);
+    EXPECT_EQ(w.at<QGroupBox>(element::frame)->width(), 1117 - 125);
+    EXPECT_EQ(w.at<QLineEdit>(element::findtext)->width(), (1117 - 255) / 2);
+    EXPECT_EQ(w.at<QPushButton>(element::replace)->x(), 100 + 2 * ((1117 - 255) / 2));
+    EXPECT_EQ(w.at<QPushButton>(element::confirmskip)->x(), 1117 - 199);
+    EXPECT_EQ(w.at<QPushButton>(element::reset)->x(), 1117 - 114);
+    EXPECT_EQ(w.at<QLabel>(element::rightcolumn)->width(), 1117 - 15);
 
     // Back to the start size: the same picture as at start.
     t.resizeclient(800, 600);
@@ -310,10 +314,10 @@ TEST(window, draggingthebar) {
     EXPECT_EQ(w.split->position(), 300);
     EXPECT_EQ(w.right->geometry(), QRect(307, 0, 493, 140));
     EXPECT_EQ(t.margin(1), 270);
-    EXPECT_EQ(w.browse->x(), 250);
-    EXPECT_EQ(w.includepattern->width(), 205);
-    EXPECT_EQ(w.frame->width(), 500 - 125);
-    EXPECT_EQ(w.reset->x(), 500 - 114);
+    EXPECT_EQ(w.at<QPushButton>(element::browse)->x(), 250);
+    EXPECT_EQ(w.at<QLineEdit>(element::includepattern)->width(), 205);
+    EXPECT_EQ(w.at<QGroupBox>(element::frame)->width(), 500 - 125);
+    EXPECT_EQ(w.at<QPushButton>(element::reset)->x(), 500 - 114);
     EXPECT_DOUBLE_EQ(w.split->ratio(), 793.0 / 493.0);
 
     drag(-500);  // far left: stops at 240
@@ -325,7 +329,7 @@ TEST(window, draggingthebar) {
     EXPECT_EQ(w.split->position(), 373);
     EXPECT_EQ(w.right->width(), 420);
     EXPECT_EQ(t.margin(1), 343);
-    EXPECT_EQ(w.reset->x(), 427 - 114);
+    EXPECT_EQ(w.at<QPushButton>(element::reset)->x(), 427 - 114);
 }
 
 TEST(window, splitterrules) {
@@ -448,7 +452,7 @@ TEST(window, dropsoneachtargetcollect) {
 
     for (const int target : {0, 1, 2}) {
         scripted t;
-        QWidget* const targets[] = {t.w.editor, t.w.prompt, t.w.paths};
+        QWidget* const targets[] = {t.w.editor, t.w.at<droplabel>(element::prompt), t.w.at<pathbox>(element::paths)};
         SCOPED_TRACE(target);
         // In the source's order, not sorted; the invalid name comes as the shell sends it.
         std::unique_ptr<QMimeData> data(urilist(fileurl(root.at("b")).toEncoded().toStdString() + "\r\n" +
@@ -459,7 +463,7 @@ TEST(window, dropsoneachtargetcollect) {
         const std::u16string list = root.u("b") + u"\n" + root.u("a.txt") + u"\n" + root.u("bad\xff.txt");
         EXPECT_EQ(t.w.lastpaths, list);
         EXPECT_EQ(t.pathboxtext(), list);
-        EXPECT_EQ(t.w.paths->document()->blockCount(), 3);
+        EXPECT_EQ(t.w.at<pathbox>(element::paths)->document()->blockCount(), 3);
         // Collection got the three paths: every one is an item, and the plan shows them.
         ASSERT_EQ(t.s.filelist.size(), 3u);
         std::vector<std::u16string> urls;
@@ -480,7 +484,8 @@ TEST(window, textdropsarerefused) {
     text.setText(QStringLiteral("/some/path"));
     QMimeData web;
     web.setUrls({QUrl(QStringLiteral("https://example.org/a"))});
-    for (QWidget* c : std::initializer_list<QWidget*>{t.w.editor, t.w.prompt, t.w.paths}) {
+    const std::initializer_list<QWidget*> targets = {t.w.editor, t.w.at<droplabel>(element::prompt), t.w.at<pathbox>(element::paths)};
+    for (QWidget* c : targets) {
         SCOPED_TRACE(c->metaObject()->className());
         for (const QMimeData* data : {&text, &web}) {
             // Even a drop delivered after a refused drag changes nothing.
@@ -516,7 +521,7 @@ TEST(window, browse) {
     t.seteditortext("edited");
 
     // Cancelled: nothing changes and nothing is shown.
-    t.w.browse->click();
+    t.w.at<QPushButton>(element::browse)->click();
     EXPECT_EQ(t.chooserruns, 1);
     EXPECT_EQ(t.w.lastpaths, u"");
     EXPECT_EQ(t.pathboxtext(), u"");
@@ -525,9 +530,9 @@ TEST(window, browse) {
     EXPECT_TRUE(t.notices.empty());
 
     // A chosen folder comes with a trailing "/": collection gets the folder without it.
-    t.w.subfolders->setChecked(true);
+    t.w.at<QCheckBox>(element::subfolders)->setChecked(true);
     t.chosen = root.u() + u"/";
-    t.w.browse->click();
+    t.w.at<QPushButton>(element::browse)->click();
     EXPECT_EQ(t.w.lastpaths, root.u());
     EXPECT_EQ(t.pathboxtext(), root.u());
     ASSERT_EQ(t.s.showlist.size(), 3u);
@@ -535,7 +540,7 @@ TEST(window, browse) {
 
     // A cancel after that leaves the taken folder in place.
     t.chosen.clear();
-    t.w.browse->click();
+    t.w.at<QPushButton>(element::browse)->click();
     EXPECT_EQ(t.w.lastpaths, root.u());
     EXPECT_EQ(t.s.showlist.size(), 3u);
 }
@@ -546,19 +551,19 @@ TEST(window, resetasksfirst) {
     scripted t;
     std::unique_ptr<QMimeData> data(new QMimeData);
     data->setUrls({fileurl(root.at("x.txt"))});
-    ASSERT_TRUE(dragdrop(t.w.prompt, *data));
+    ASSERT_TRUE(dragdrop(t.w.at<droplabel>(element::prompt), *data));
     const std::string rendered = t.editortext();
     ASSERT_EQ(rendered, root.at("x.txt"));
     t.seteditortext("hand edit");
 
     t.answers = {false};
-    t.w.reset->click();
+    t.w.at<QPushButton>(element::reset)->click();
     ASSERT_EQ(t.questions.size(), 1u);
     EXPECT_EQ(t.questions[0], u"提示|您确定要重置各项未实施的操作吗？");
     EXPECT_EQ(t.editortext(), "hand edit");
 
     t.answers = {true};
-    t.w.reset->click();
+    t.w.at<QPushButton>(element::reset)->click();
     EXPECT_EQ(t.questions.size(), 2u);
     EXPECT_EQ(t.editortext(), rendered);
     EXPECT_EQ(t.w.editor->send(SCI_MARGINGETSTYLE, 0), 1);
@@ -567,15 +572,15 @@ TEST(window, resetasksfirst) {
 TEST(window, buttonsreachthecommandtable) {
     scripted t;
     // Before anything is collected: the filter shows its notice, the rename asks first (No).
-    t.w.filter->click();
+    t.w.at<QPushButton>(element::filter)->click();
     const std::size_t notices = t.notices.size();
     EXPECT_GE(notices, 1u);
-    t.w.rename->click();
+    t.w.at<QPushButton>(element::rename)->click();
     ASSERT_EQ(t.questions.size(), 1u);
     EXPECT_EQ(t.questions[0].substr(0, 3), u"提示|");
     // Ticking a box or typing does nothing at once.
-    t.w.subfolders->click();
-    t.w.findtext->setText(QStringLiteral("x"));
+    t.w.at<QCheckBox>(element::subfolders)->click();
+    t.w.at<QLineEdit>(element::findtext)->setText(QStringLiteral("x"));
     EXPECT_EQ(t.notices.size(), notices);
     EXPECT_EQ(t.questions.size(), 1u);
 }
@@ -626,9 +631,9 @@ TEST(window, stoppedcollectionleavesthewindowasitwas) {
     for (int i = 0; i < 20; ++i) root.file("new/" + std::to_string(i));
     root.file("old/a");
     scripted t;
-    t.w.subfolders->setChecked(true);
+    t.w.at<QCheckBox>(element::subfolders)->setChecked(true);
     std::unique_ptr<QMimeData> old(urilist(fileurl(root.at("old")).toEncoded().toStdString()));
-    ASSERT_TRUE(dragdrop(t.w.prompt, *old));
+    ASSERT_TRUE(dragdrop(t.w.at<droplabel>(element::prompt), *old));
     t.seteditortext("a hand edit");
     const std::u16string paths = t.pathboxtext();
     const std::string text = t.editortext();
@@ -640,8 +645,8 @@ TEST(window, stoppedcollectionleavesthewindowasitwas) {
         ++reports;
         if (done == 5) {
             // The buttons, another drop and the close box, all while the collection runs.
-            t.w.rename->click();
-            t.w.filter->click();
+            t.w.at<QPushButton>(element::rename)->click();
+            t.w.at<QPushButton>(element::filter)->click();
             dragdrop(t.w.editor, *old);
             closed = t.w.close();
         }
@@ -649,7 +654,7 @@ TEST(window, stoppedcollectionleavesthewindowasitwas) {
     };
     t.answers = {true, true};
     std::unique_ptr<QMimeData> fresh(urilist(fileurl(root.at("new")).toEncoded().toStdString()));
-    ASSERT_TRUE(dragdrop(t.w.paths, *fresh));
+    ASSERT_TRUE(dragdrop(t.w.at<pathbox>(element::paths), *fresh));
     EXPECT_GE(reports, 5);
     EXPECT_FALSE(closed);
     EXPECT_TRUE(t.w.isVisible());
@@ -663,7 +668,7 @@ TEST(window, stoppedcollectionleavesthewindowasitwas) {
 
     // Not stopped, the same drop is taken.
     t.ui.progressbox = [](stage, std::size_t, std::size_t) { return false; };
-    ASSERT_TRUE(dragdrop(t.w.paths, *fresh));
+    ASSERT_TRUE(dragdrop(t.w.at<pathbox>(element::paths), *fresh));
     EXPECT_EQ(t.w.lastpaths, root.u("new"));
     EXPECT_EQ(t.s.filelist.size(), 21u);
 }
@@ -686,7 +691,7 @@ TEST(window, openwithisadrop) {
         for (const std::u16string& p : given)
             uris += fileurl(plat::namebytes(stripfolder(p))).toEncoded().toStdString() + "\r\n";
         std::unique_ptr<QMimeData> data(urilist(uris));
-        ASSERT_TRUE(dragdrop(dropped.w.prompt, *data));
+        ASSERT_TRUE(dragdrop(dropped.w.at<droplabel>(element::prompt), *data));
         EXPECT_EQ(opened.w.lastpaths, dropped.w.lastpaths);
         EXPECT_EQ(opened.pathboxtext(), dropped.pathboxtext());
         EXPECT_EQ(opened.editortext(), dropped.editortext());
@@ -752,17 +757,17 @@ TEST(window, thesameplantwicerenamesonce) {
     root.file("d/a.txt");
     root.folder("d/sub/sub");
     scripted t;
-    t.w.planfullpath->setChecked(false);
-    t.w.subfolders->setChecked(true);
+    t.w.at<QCheckBox>(element::planfullpath)->setChecked(false);
+    t.w.at<QCheckBox>(element::subfolders)->setChecked(true);
     QMimeData data;
     data.setUrls({fileurl(root.at("d"))});
-    ASSERT_TRUE(dragdrop(t.w.prompt, data));
+    ASSERT_TRUE(dragdrop(t.w.at<droplabel>(element::prompt), data));
     ASSERT_EQ(t.editortext(), "d\na.txt\nsub\nsub");
     t.seteditortext("d\nsub/a.txt\nsub\nsub");
 
     const auto run = [&](bool refresh) {
         t.answers = {true, refresh};  // go ahead; then the refresh question
-        t.w.rename->click();
+        t.w.at<QPushButton>(element::rename)->click();
         std::vector<int> codes;
         for (const fileinfo& f : t.s.showlist) codes.push_back(f.renamed);
         return codes;
@@ -791,7 +796,7 @@ TEST(window, apathholdingalinebreakisnevertakenapart) {
     root.file("x\nlist/y.txt");
     root.file("f.txt");
     scripted t;
-    t.w.subfolders->setChecked(true);
+    t.w.at<QCheckBox>(element::subfolders)->setChecked(true);
     const std::u16string broken = root.u("x\nlist");
 
     QMimeData both;
@@ -806,16 +811,16 @@ TEST(window, apathholdingalinebreakisnevertakenapart) {
     // Alone, or from the chooser: the notice, and nothing else changes.
     QMimeData alone;
     alone.setUrls({fileurl(root.at("x\nlist"))});
-    ASSERT_TRUE(dragdrop(t.w.paths, alone));
+    ASSERT_TRUE(dragdrop(t.w.at<pathbox>(element::paths), alone));
     t.chosen = broken + u"/";
-    t.w.browse->click();
+    t.w.at<QPushButton>(element::browse)->click();
     EXPECT_EQ(t.notices, std::vector<std::u16string>(3, linebreaknotice({broken})));
     EXPECT_EQ(t.w.lastpaths, root.u("f.txt"));
     EXPECT_EQ(t.pathboxtext(), root.u("f.txt"));
     EXPECT_EQ(t.s.filelist.size(), 1u);
 }
 
-// The six one-line edits never hold a line break: what is put in keeps its first line. A pasted
+// The one-line edits never hold a line break: what is put in keeps its first line. A pasted
 // "TXT<LF>X" in the replace-with edit then leaves a plan of four lines at four lines.
 TEST(window, onelineeditsholdnolinebreak) {
     scripted t;
@@ -833,8 +838,9 @@ TEST(window, onelineeditsholdnolinebreak) {
         {"a leading break", "ab", 2, "\nzz", "ab"},
         {"no break", "ab", 1, "c", "acb"},
     };
-    for (QLineEdit* e : {t.w.includepattern, t.w.excludepattern, t.w.findtext, t.w.replacetext, t.w.deletepattern,
-                         t.w.skippattern}) {
+    for (const bandrow& edit : bandtable) {
+        if (edit.kind != controlkind::edit) continue;
+        QLineEdit* e = t.w.at<QLineEdit>(edit.name);
         for (const auto& r : rows) {
             SCOPED_TRACE(r.name);
             e->setText(r.before);
@@ -849,26 +855,61 @@ TEST(window, onelineeditsholdnolinebreak) {
     for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"}) root.file(name);
     QMimeData data;
     data.setUrls({fileurl(root.at("a.txt")), fileurl(root.at("b.txt")), fileurl(root.at("c.txt")), fileurl(root.at("d.txt"))});
-    t.w.planfullpath->setChecked(false);
-    ASSERT_TRUE(dragdrop(t.w.prompt, data));
+    t.w.at<QCheckBox>(element::planfullpath)->setChecked(false);
+    ASSERT_TRUE(dragdrop(t.w.at<droplabel>(element::prompt), data));
     ASSERT_EQ(t.w.editor->send(SCI_GETLINECOUNT), 4);
 
     // Pasted as the user pastes: through the clipboard.
     QGuiApplication::clipboard()->setText(QStringLiteral("TXT\nX"));
-    t.w.replacetext->paste();
-    EXPECT_EQ(t.w.replacetext->text(), QStringLiteral("TXT"));
-    t.w.findtext->insert(QStringLiteral("txt"));
-    t.w.replace->click();
+    t.w.at<QLineEdit>(element::replacetext)->paste();
+    EXPECT_EQ(t.w.at<QLineEdit>(element::replacetext)->text(), QStringLiteral("TXT"));
+    t.w.at<QLineEdit>(element::findtext)->insert(QStringLiteral("txt"));
+    t.w.at<QPushButton>(element::replace)->click();
     EXPECT_TRUE(t.notices.empty());
     EXPECT_EQ(t.editortext(), "a.TXT\nb.TXT\nc.TXT\nd.TXT");
     EXPECT_EQ(t.w.editor->send(SCI_GETLINECOUNT), 4);
+}
+
+// The path box scrolls a long path sideways with the cursor without a horizontal bar, which in a
+// box one line high would cover the path; a list of several paths has a vertical bar, one path none.
+TEST(window, thepathboxscrollsalongpathwithoutabar) {
+    tree root;
+    const std::string longname(120, 'x');
+    root.file(longname + "1.txt");
+    root.file(longname + "2.txt");
+    scripted t;
+    pathbox* box = t.w.at<pathbox>(element::paths);
+    const auto drop = [&t](std::vector<std::u16string> files) {
+        t.w.handle({eventkind::drop, origin::pathbox, std::move(files)});
+        QApplication::processEvents();
+    };
+    const auto bars = [box] { return std::pair(box->horizontalScrollBar()->isVisible(), box->verticalScrollBar()->isVisible()); };
+
+    drop({root.u(longname + "1.txt")});
+    EXPECT_EQ(bars(), std::pair(false, false));
+    // No bar takes room from the path: the text has the whole inside of the box.
+    EXPECT_EQ(box->viewport()->geometry(), box->contentsRect());
+    EXPECT_GT(box->horizontalScrollBar()->maximum(), 0);
+    box->moveCursor(QTextCursor::End);
+    QApplication::processEvents();
+    EXPECT_EQ(box->horizontalScrollBar()->value(), box->horizontalScrollBar()->maximum());
+    box->moveCursor(QTextCursor::Start);
+    QApplication::processEvents();
+    EXPECT_EQ(box->horizontalScrollBar()->value(), 0);
+
+    drop({root.u(longname + "1.txt"), root.u(longname + "2.txt")});
+    EXPECT_EQ(bars(), std::pair(false, true));
+    EXPECT_EQ(box->viewport()->height(), box->contentsRect().height());
+
+    drop({root.u(longname + "2.txt")});
+    EXPECT_EQ(bars(), std::pair(false, false));
 }
 
 // No control but the three drop targets takes a drop: a real drag over any other control reaches
 // nothing, so a file manager's drag (its addresses, often as text too) writes nothing anywhere.
 TEST(window, onlythethreetargetstakedrops) {
     scripted t;
-    const QWidget* const targets[] = {t.w.editor, t.w.prompt, t.w.paths};
+    const QWidget* const targets[] = {t.w.editor, t.w.at<droplabel>(element::prompt), t.w.at<pathbox>(element::paths)};
     const auto intarget = [&](const QWidget* c) {
         for (const QWidget* target : targets)
             if (c == target || target->isAncestorOf(c)) return true;
@@ -883,9 +924,10 @@ TEST(window, onlythethreetargetstakedrops) {
         ++checked;
     }
     EXPECT_GT(checked, 30);
-    for (QLineEdit* e : {t.w.includepattern, t.w.excludepattern, t.w.findtext, t.w.replacetext, t.w.deletepattern,
-                         t.w.skippattern})
-        EXPECT_EQ(dndtarget(e), nullptr);
+    for (const bandrow& r : bandtable)
+        if (r.kind == controlkind::edit) {
+            EXPECT_EQ(dndtarget(t.w.at<QLineEdit>(r.name)), nullptr);
+        }
 }
 
 // Browse: a folder whose name the chooser could not read (bytes that are not UTF-8, turned into
@@ -895,17 +937,17 @@ TEST(window, browseafoldernamethechoosercouldnotread) {
     root.file("bad\xff/in.txt");
     root.file("ok\xef\xbf\xbd/in.txt");
     scripted t;
-    t.w.subfolders->setChecked(true);
+    t.w.at<QCheckBox>(element::subfolders)->setChecked(true);
 
     t.chosen = root.u() + u"/bad\ufffd/";
-    t.w.browse->click();
+    t.w.at<QPushButton>(element::browse)->click();
     EXPECT_EQ(t.notices, std::vector<std::u16string>{std::u16string(unreadablenotice)});
     EXPECT_EQ(t.w.lastpaths, u"");
     EXPECT_EQ(t.pathboxtext(), u"");
     EXPECT_TRUE(t.s.filelist.empty());
 
     t.chosen = root.u("ok\xef\xbf\xbd") + u"/";
-    t.w.browse->click();
+    t.w.at<QPushButton>(element::browse)->click();
     EXPECT_EQ(t.notices.size(), 1u);
     EXPECT_EQ(t.s.filelist.size(), 2u);
 
@@ -970,7 +1012,7 @@ TEST(window, theundokeyloadstheundoplanaskingfirstaboutunappliededits) {
     t.w.handle({eventkind::drop, origin::none, {root.u("a.txt")}});
     t.seteditortext(root.at("b.txt"));
     t.answers = {true};  // the rename's own question
-    t.w.rename->click();
+    t.w.at<QPushButton>(element::rename)->click();
     ASSERT_TRUE(there(root.at("b.txt")));
 
     // As the system delivers a key: first to the window's shortcuts, then, if none took it, to

@@ -42,10 +42,6 @@ struct pathinput {
     std::function<std::u16string()> choosefolder;
 };
 
-// The key that loads the undo plan of the last batch: Ctrl+Shift+R, which neither the plan editor
-// nor any control of the window takes.
-constexpr char undokey = 'R';
-
 // Handles one event completely before it returns.
 void dispatchevent(pathinput& in, const uievent& e);
 

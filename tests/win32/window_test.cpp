@@ -142,7 +142,7 @@ struct scripted {
         return buffer;
     }
     void seteditortext(const std::string& utf8) { sci(SCI_SETTEXT, 0, reinterpret_cast<LPARAM>(utf8.c_str())); }
-    std::u16string pathboxtext() { return windowtext(w.paths); }
+    std::u16string pathboxtext() { return windowtext(w.at(element::paths)); }
     int position() { return w.split->position(); }
 
     // The bar dragged with the mouse's own messages: pressed in its middle, moved to x, released.
@@ -228,26 +228,26 @@ std::vector<std::pair<const char*, std::pair<HWND, fplace>>> expected(scripted& 
     const double half = std::trunc((R - 255 * s) / 2);
     mainwindow& w = t.w;
     return {
-        {"path box", {w.paths, {5 * s, 20 * s, P - 55 * s, 20 * s}}},
-        {"browse", {w.browse, {P - 50 * s, 20 * s, 50 * s, 20 * s}}},
-        {"include edit", {w.includepattern, {95 * s, 40 * s, P - 95 * s, 20 * s}}},
-        {"exclude edit", {w.excludepattern, {105 * s, 60 * s, P - 105 * s, 20 * s}}},
-        {"filter", {w.filter, {5 * s, 100 * s, P - 10 * s, 20 * s}}},
-        {"left column", {w.leftcolumn, {5 * s, 120 * s, P - 5 * s, 20 * s}}},
+        {"path box", {w.at(element::paths), {5 * s, 20 * s, P - 55 * s, 20 * s}}},
+        {"browse", {w.at(element::browse), {P - 50 * s, 20 * s, 50 * s, 20 * s}}},
+        {"include edit", {w.at(element::includepattern), {95 * s, 40 * s, P - 95 * s, 20 * s}}},
+        {"exclude edit", {w.at(element::excludepattern), {105 * s, 60 * s, P - 105 * s, 20 * s}}},
+        {"filter", {w.at(element::filter), {5 * s, 100 * s, P - 10 * s, 20 * s}}},
+        {"left column", {w.at(element::leftcolumn), {5 * s, 120 * s, P - 5 * s, 20 * s}}},
         {"editor", {w.editor, {0, 140 * s, 1.0 * W, H - 140 * s}}},
-        {"frame", {w.frame, {6 * s, 0, R - 125 * s, 120 * s}}},
-        {"find edit", {w.findtext, {80 * s, 20 * s, half, 20 * s}}},
-        {"arrow", {w.arrow, {80 * s + half, 23 * s, 20 * s, 17 * s}}},
-        {"replace-with edit", {w.replacetext, {100 * s + half, 20 * s, half, 20 * s}}},
-        {"replace", {w.replace, {100 * s + 2 * half, 20 * s, 30 * s, 20 * s}}},
-        {"delete edit", {w.deletepattern, {116 * s, 40 * s, R - 315 * s, 20 * s}}},
-        {"confirm delete", {w.confirmdelete, {R - 199 * s, 40 * s, 74 * s, 20 * s}}},
-        {"skip edit", {w.skippattern, {126 * s, 60 * s, R - 325 * s, 20 * s}}},
-        {"confirm skip", {w.confirmskip, {R - 199 * s, 60 * s, 74 * s, 20 * s}}},
-        {"note", {w.note, {15 * s, 100 * s, R - 135 * s, 17 * s}}},
-        {"reset", {w.reset, {R - 114 * s, 10 * s, 100 * s, 50 * s}}},
-        {"rename", {w.rename, {R - 114 * s, 60 * s, 100 * s, 50 * s}}},
-        {"right column", {w.rightcolumn, {6 * s, 120 * s, R - 15 * s, 20 * s}}},
+        {"frame", {w.at(element::frame), {6 * s, 0, R - 125 * s, 120 * s}}},
+        {"find edit", {w.at(element::findtext), {80 * s, 20 * s, half, 20 * s}}},
+        {"arrow", {w.at(element::arrow), {80 * s + half, 23 * s, 20 * s, 17 * s}}},
+        {"replace-with edit", {w.at(element::replacetext), {100 * s + half, 20 * s, half, 20 * s}}},
+        {"replace", {w.at(element::replace), {100 * s + 2 * half, 20 * s, 30 * s, 20 * s}}},
+        {"delete edit", {w.at(element::deletepattern), {116 * s, 40 * s, R - 315 * s, 20 * s}}},
+        {"confirm delete", {w.at(element::confirmdelete), {R - 199 * s, 40 * s, 74 * s, 20 * s}}},
+        {"skip edit", {w.at(element::skippattern), {126 * s, 60 * s, R - 325 * s, 20 * s}}},
+        {"confirm skip", {w.at(element::confirmskip), {R - 199 * s, 60 * s, 74 * s, 20 * s}}},
+        {"note", {w.at(element::note), {15 * s, 100 * s, R - 135 * s, 17 * s}}},
+        {"reset", {w.at(element::reset), {R - 114 * s, 10 * s, 100 * s, 50 * s}}},
+        {"rename", {w.at(element::rename), {R - 114 * s, 60 * s, 100 * s, 50 * s}}},
+        {"right column", {w.at(element::rightcolumn), {6 * s, 120 * s, R - 15 * s, 20 * s}}},
         {"left pane", {w.left, {0, 0, 1.0 * P, 140 * s}}},
         {"right pane", {w.right, {P + 7 * s, 0, R - 7 * s, 140 * s}}},
         {"splitter", {w.split->handle, {0, 0, 1.0 * W, 140 * s}}},
@@ -293,10 +293,10 @@ TEST(win32window, startsat800x600withthetableslayout) {
     EXPECT_EQ(t.w.dpi(), testdpi());
     checklayout(t, 800, 600, 240);
     // The table's own figures at 800 x 600, spelled out once.
-    EXPECT_NEAR(placeof(t.w.findtext).width, 152 * factor(), slack());
-    EXPECT_NEAR(placeof(t.w.replace).x, 404 * factor(), slack());
-    EXPECT_NEAR(placeof(t.w.reset).x, 446 * factor(), slack());
-    EXPECT_NEAR(placeof(t.w.confirmdelete).x, 361 * factor(), slack());
+    EXPECT_NEAR(placeof(t.w.at(element::findtext)).width, 152 * factor(), slack());
+    EXPECT_NEAR(placeof(t.w.at(element::replace)).x, 404 * factor(), slack());
+    EXPECT_NEAR(placeof(t.w.at(element::reset)).x, 446 * factor(), slack());
+    EXPECT_NEAR(placeof(t.w.at(element::confirmdelete)).x, 361 * factor(), slack());
     // Centred on the primary screen, halves rounded down.
     RECT outer{};
     GetWindowRect(t.w.handle, &outer);
@@ -336,29 +336,29 @@ TEST(win32window, controlskindstextsandstates) {
         const char16_t* text;
     };
     const row rows[] = {
-        {w.prompt, L"Static", u"请选择需操作文件(夹):"},
-        {w.subfolders, L"Button", u"包括子文件夹"},
-        {w.paths, L"Edit", u""},
-        {w.browse, L"Button", u"浏览"},
-        {w.includeon, L"Button", u"筛选：包括"},
-        {w.excludeon, L"Button", u"筛选：不包括"},
-        {w.filterfullpath, L"Button", u"筛选全路径"},
-        {w.labelfullpath, L"Button", u"显示全路径"},
-        {w.filter, L"Button", u"运用筛选选项"},
-        {w.leftcolumn, L"Static", u"待重命名文件"},
-        {w.frame, L"Button", u"重命名前对文件进行批量操作"},
-        {w.replacelabel, L"Static", u"批量替换："},
-        {w.arrow, L"Static", u" \u27a4"},
-        {w.replace, L"Button", u"替换"},
-        {w.deletelabel, L"Static", u"批量删除包括："},
-        {w.confirmdelete, L"Button", u"确认删除"},
-        {w.skiplabel, L"Static", u"批量不处理包括："},
-        {w.confirmskip, L"Button", u"确认不处理"},
-        {w.planfullpath, L"Button", u"显示全路径"},
-        {w.note, L"Static", u"注：前处理区分字母大小写、全角半角。"},
-        {w.reset, L"Button", u"重置未实施的计划"},
-        {w.rename, L"Button", u"批量重命名"},
-        {w.rightcolumn, L"Static", u"拟命名后的文件【可手动修改，不要删除行】"},
+        {w.at(element::prompt), L"Static", u"请选择需操作文件(夹):"},
+        {w.at(element::subfolders), L"Button", u"包括子文件夹"},
+        {w.at(element::paths), L"Edit", u""},
+        {w.at(element::browse), L"Button", u"浏览"},
+        {w.at(element::includeon), L"Button", u"筛选：包括"},
+        {w.at(element::excludeon), L"Button", u"筛选：不包括"},
+        {w.at(element::filterfullpath), L"Button", u"筛选全路径"},
+        {w.at(element::labelfullpath), L"Button", u"显示全路径"},
+        {w.at(element::filter), L"Button", u"运用筛选选项"},
+        {w.at(element::leftcolumn), L"Static", u"待重命名文件"},
+        {w.at(element::frame), L"Button", u"重命名前对文件进行批量操作"},
+        {w.at(element::replacelabel), L"Static", u"批量替换："},
+        {w.at(element::arrow), L"Static", u" \u27a4"},
+        {w.at(element::replace), L"Button", u"替换"},
+        {w.at(element::deletelabel), L"Static", u"批量删除包括："},
+        {w.at(element::confirmdelete), L"Button", u"确认删除"},
+        {w.at(element::skiplabel), L"Static", u"批量不处理包括："},
+        {w.at(element::confirmskip), L"Button", u"确认不处理"},
+        {w.at(element::planfullpath), L"Button", u"显示全路径"},
+        {w.at(element::note), L"Static", u"注：前处理区分字母大小写、全角半角。"},
+        {w.at(element::reset), L"Button", u"重置未实施的计划"},
+        {w.at(element::rename), L"Button", u"批量重命名"},
+        {w.at(element::rightcolumn), L"Static", u"拟命名后的文件【可手动修改，不要删除行】"},
         {w.editor, L"Scintilla", u""},
     };
     for (const row& r : rows) {
@@ -368,22 +368,29 @@ TEST(win32window, controlskindstextsandstates) {
     }
     EXPECT_EQ(windowtext(w.handle).rfind(u"Quillory - by ", 0), 0u);
     // Kinds: self-toggling check boxes, a group box, "&" shown literally, sunken edits.
-    for (HWND box : {w.subfolders, w.includeon, w.excludeon, w.filterfullpath, w.labelfullpath, w.planfullpath})
-        EXPECT_EQ(GetWindowLongPtrW(box, GWL_STYLE) & BS_TYPEMASK, BS_AUTOCHECKBOX);
-    EXPECT_EQ(GetWindowLongPtrW(w.frame, GWL_STYLE) & BS_TYPEMASK, BS_GROUPBOX);
-    EXPECT_TRUE(GetWindowLongPtrW(w.prompt, GWL_STYLE) & SS_NOPREFIX);
-    for (HWND e : {w.paths, w.includepattern, w.excludepattern, w.findtext, w.replacetext, w.deletepattern, w.skippattern, w.editor})
-        EXPECT_TRUE(GetWindowLongPtrW(e, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
-    EXPECT_TRUE(GetWindowLongPtrW(w.paths, GWL_STYLE) & ES_MULTILINE);
-    EXPECT_FALSE(GetWindowLongPtrW(w.findtext, GWL_STYLE) & ES_MULTILINE);
+    int boxes = 0;
+    for (const bandrow& r : bandtable) {
+        if (r.kind != controlkind::checkbox) continue;
+        EXPECT_EQ(GetWindowLongPtrW(w.at(r.name), GWL_STYLE) & BS_TYPEMASK, BS_AUTOCHECKBOX);
+        ++boxes;
+    }
+    EXPECT_EQ(boxes, 6);
+    EXPECT_EQ(GetWindowLongPtrW(w.at(element::frame), GWL_STYLE) & BS_TYPEMASK, BS_GROUPBOX);
+    EXPECT_TRUE(GetWindowLongPtrW(w.at(element::prompt), GWL_STYLE) & SS_NOPREFIX);
+    const std::initializer_list<HWND> sunken = {w.at(element::paths),       w.at(element::includepattern), w.at(element::excludepattern),
+                                                w.at(element::findtext),    w.at(element::replacetext),    w.at(element::deletepattern),
+                                                w.at(element::skippattern), w.editor};
+    for (HWND e : sunken) EXPECT_TRUE(GetWindowLongPtrW(e, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
+    EXPECT_TRUE(GetWindowLongPtrW(w.at(element::paths), GWL_STYLE) & ES_MULTILINE);
+    EXPECT_FALSE(GetWindowLongPtrW(w.at(element::findtext), GWL_STYLE) & ES_MULTILINE);
     EXPECT_EQ(GetWindowLongPtrW(w.handle, GWL_STYLE) & WS_OVERLAPPEDWINDOW, WS_OVERLAPPEDWINDOW);
     // Start states: only the two full-path boxes are ticked; the host reads the real boxes.
     EXPECT_TRUE(t.ui.ticked(control::labelfullpath));
     EXPECT_TRUE(t.ui.ticked(control::planfullpath));
     EXPECT_FALSE(t.ui.ticked(control::subfolders));
-    t.click(w.subfolders);
+    t.click(w.at(element::subfolders));
     EXPECT_TRUE(t.ui.ticked(control::subfolders));
-    SetWindowTextW(w.deletepattern, L"旧\\d+");
+    SetWindowTextW(w.at(element::deletepattern), L"旧\\d+");
     EXPECT_EQ(t.ui.text(control::deletepattern), u"旧\\d+");
     EXPECT_EQ(t.ui.text(control::skippattern), u"");
     // Ticking a box or typing does nothing at once.
@@ -395,10 +402,10 @@ TEST(win32window, tooltipsonthefourcontrols) {
     scripted t;
     const std::u16string droptip = u"也可将文件(夹)拖放到下面的文本框中";
     const std::pair<HWND, std::u16string> tips[] = {
-        {t.w.prompt, droptip},
-        {t.w.paths, droptip},
-        {t.w.includepattern, u"输入只筛选文字或规范，支持正则表达式"},
-        {t.w.excludepattern, u"输入不筛选文字或规范，支持正则表达式"},
+        {t.w.at(element::prompt), droptip},
+        {t.w.at(element::paths), droptip},
+        {t.w.at(element::includepattern), u"输入只筛选文字或规范，支持正则表达式"},
+        {t.w.at(element::excludepattern), u"输入不筛选文字或规范，支持正则表达式"},
     };
     EXPECT_EQ(SendMessageW(t.w.tips, TTM_GETTOOLCOUNT, 0, 0), 4);
     EXPECT_TRUE(GetWindowLongPtrW(t.w.tips, GWL_STYLE) & TTS_ALWAYSTIP);
@@ -475,7 +482,7 @@ TEST(win32window, dropsonthethreetargetsasthesystemdeliversthem) {
     scratch tree;
     const std::wstring a = tree.file(L"甲.txt"), b = tree.folder(L"乙"), c = tree.file(L"c.dat");
     const std::u16string list = u16(a) + u"\n" + u16(b) + u"\n" + u16(c);
-    for (HWND target : {t.w.prompt, t.w.paths, t.w.editor}) {
+    for (HWND target : {t.w.at(element::prompt), t.w.at(element::paths), t.w.editor}) {
         t.seteditortext("edited");
         t.drop(target, {a, b, c});
         EXPECT_EQ(t.w.lastpaths, list);
@@ -487,7 +494,7 @@ TEST(win32window, dropsonthethreetargetsasthesystemdeliversthem) {
     }
     // A drop that carries no path changes nothing.
     t.seteditortext("kept");
-    t.drop(t.w.prompt, {});
+    t.drop(t.w.at(element::prompt), {});
     EXPECT_EQ(t.w.lastpaths, list);
     EXPECT_EQ(t.editortext(), "kept");
     EXPECT_TRUE(t.notices.empty());
@@ -499,14 +506,14 @@ TEST(win32window, browsingtakesthechosenfolder) {
     tree.file(L"one.txt");
     tree.file(L"two.txt");
     // Cancelled: nothing changes and nothing is shown.
-    t.click(t.w.browse);
+    t.click(t.w.at(element::browse));
     EXPECT_EQ(t.chooserruns, 1);
     EXPECT_EQ(t.w.lastpaths, u"");
     EXPECT_TRUE(t.s.filelist.empty());
     // The chooser appends a backslash; collection gets the path without it.
-    t.click(t.w.subfolders);
+    t.click(t.w.at(element::subfolders));
     t.chosen = u16(tree.root) + u"\\";
-    t.click(t.w.browse);
+    t.click(t.w.at(element::browse));
     EXPECT_EQ(t.w.lastpaths, u16(tree.root));
     EXPECT_EQ(t.pathboxtext(), u16(tree.root));
     EXPECT_EQ(t.s.showlist.size(), 3u);
@@ -515,19 +522,44 @@ TEST(win32window, browsingtakesthechosenfolder) {
     EXPECT_EQ(stripfolder(u"D:\\photos\\"), u"D:\\photos");
 }
 
+// The path box scrolls a long path sideways with the cursor without a horizontal bar, which in a
+// box one line high would cover the path; a list of several paths has a vertical bar, one path none.
+TEST(win32window, thepathboxscrollsalongpathwithoutabar) {
+    scripted t;
+    scratch tree;
+    const std::wstring longname(120, L'x');
+    const std::wstring one = tree.file(longname + L"1.txt");
+    const std::wstring two = tree.file(longname + L"2.txt");
+    const HWND box = t.w.at(element::paths);
+    const auto bars = [box] {
+        const LONG_PTR style = GetWindowLongPtrW(box, GWL_STYLE);
+        return std::pair((style & WS_HSCROLL) != 0, (style & WS_VSCROLL) != 0);
+    };
+    t.drop(box, {one});
+    EXPECT_EQ(bars(), std::pair(false, false));
+    // The caret at the end brings the path's end into view: its first character has left it.
+    SendMessageW(box, EM_SETSEL, 0x7fffffff, 0x7fffffff);
+    SendMessageW(box, EM_SCROLLCARET, 0, 0);
+    EXPECT_LT(static_cast<short>(LOWORD(SendMessageW(box, EM_POSFROMCHAR, 0, 0))), 0);
+    t.drop(box, {one, two});
+    EXPECT_EQ(bars(), std::pair(false, true));
+    t.drop(box, {two});
+    EXPECT_EQ(bars(), std::pair(false, false));
+}
+
 TEST(win32window, resetasksandanswersnokeepstheplan) {
     scripted t;
     scratch tree;
     tree.file(L"a.txt");
-    t.drop(t.w.paths, {tree.root});
+    t.drop(t.w.at(element::paths), {tree.root});
     const std::string rendered = t.editortext();
     t.seteditortext("hand edit");
-    t.click(t.w.reset);
+    t.click(t.w.at(element::reset));
     ASSERT_EQ(t.questions.size(), 1u);
     EXPECT_EQ(t.questions[0], u"提示|您确定要重置各项未实施的操作吗？");
     EXPECT_EQ(t.editortext(), "hand edit");
     t.answers.push_back(true);
-    t.click(t.w.reset);
+    t.click(t.w.at(element::reset));
     EXPECT_EQ(t.editortext(), rendered);
 }
 
@@ -537,24 +569,24 @@ TEST(win32window, renamesanddeletionsthroughthebuttons) {
     tree.file(L"old1.txt");
     tree.file(L"old2.txt");
     tree.file(L"gone.txt");
-    t.click(t.w.subfolders);
+    t.click(t.w.at(element::subfolders));
     t.drop(t.w.editor, {tree.root});
     ASSERT_EQ(t.s.showlist.size(), 4u);
     // Mark one line for deletion through its edit and button, rename another by hand.
-    SetWindowTextW(t.w.deletepattern, L"gone");
-    t.click(t.w.confirmdelete);
+    SetWindowTextW(t.w.at(element::deletepattern), L"gone");
+    t.click(t.w.at(element::confirmdelete));
     std::string plan = t.editortext();
     const std::string old2 = narrow(u16(tree.root)) + "\\old2.txt";
     plan.replace(plan.find(old2), old2.size(), narrow(u16(tree.root)) + "\\new2.txt");
     t.seteditortext(plan);
     // Answering No touches nothing.
-    t.click(t.w.rename);
+    t.click(t.w.at(element::rename));
     ASSERT_EQ(t.questions.size(), 1u);
     EXPECT_EQ(t.questions[0],
               u"提示|即将执行重命名操作，操作后的相关文件将按【右侧修改后的文件名】对左侧文件进行命名操作。\r\n是否继续？");
     EXPECT_TRUE(tree.exists(L"old2.txt"));
     t.answers = {true, false};
-    t.click(t.w.rename);
+    t.click(t.w.at(element::rename));
     EXPECT_TRUE(tree.exists(L"new2.txt"));
     EXPECT_FALSE(tree.exists(L"old2.txt"));
     EXPECT_FALSE(tree.exists(L"gone.txt"));
@@ -573,14 +605,14 @@ TEST(win32window, renamesanddeletionsthroughthebuttons) {
 TEST(win32window, commandsbeforeanythingwascollected) {
     scripted t;
     // Filter, replace and rename report the empty list; marking shows nothing; only rename asks.
-    t.click(t.w.filter);
+    t.click(t.w.at(element::filter));
     const std::size_t fromfilter = t.notices.size();
     EXPECT_GE(fromfilter, 1u);
-    t.click(t.w.replace);
+    t.click(t.w.at(element::replace));
     const std::size_t fromreplace = t.notices.size();
     EXPECT_GT(fromreplace, fromfilter);
-    t.click(t.w.confirmdelete);
-    t.click(t.w.confirmskip);
+    t.click(t.w.at(element::confirmdelete));
+    t.click(t.w.at(element::confirmskip));
     EXPECT_EQ(t.notices.size(), fromreplace);
     EXPECT_TRUE(t.questions.empty());
 }
@@ -656,12 +688,12 @@ TEST(win32window, thesystemmenuandtheundokeyloadtheundoplan) {
     scratch tree;
     tree.file(L"a.txt");
     t.s.journalfolder = u16(tree.root) + u"\\journal";
-    t.drop(t.w.paths, {tree.root + L"\\a.txt"});
+    t.drop(t.w.at(element::paths), {tree.root + L"\\a.txt"});
     const std::string before = narrow(u16(tree.root)) + "\\a.txt";
     ASSERT_EQ(t.editortext(), before);
     t.seteditortext(narrow(u16(tree.root)) + "\\b.txt");
     t.answers = {true, false};
-    t.click(t.w.rename);
+    t.click(t.w.at(element::rename));
     ASSERT_TRUE(tree.exists(L"b.txt"));
 
     const HMENU system = GetSystemMenu(t.w.handle, FALSE);
@@ -875,7 +907,7 @@ TEST(win32window, movingtoascreenofanotherscalelaysoutagain) {
     scripted t;
     t.drag(px(300));
     const int from = t.w.dpi();
-    EXPECT_EQ(fontheight(t.w.browse), messagefontheight(from));
+    EXPECT_EQ(fontheight(t.w.at(element::browse)), messagefontheight(from));
     for (const int to : {from == 144 ? 192 : 144, from}) {
         // The rectangle Windows suggests: the same corner, the same client area in pixels at 96 DPI.
         // (Wine draws the caption and frame at the system's scale whatever the window's, so they are
@@ -900,7 +932,7 @@ TEST(win32window, movingtoascreenofanotherscalelaysoutagain) {
         const RECT now = t.client();
         EXPECT_NEAR(t.position(), 300.0 * now.right / scaled(800, to) * to / 96, 2);
         checklayout(t, 800, 600, 300, false);
-        for (HWND c : {t.w.prompt, t.w.browse, t.w.findtext, t.w.note, t.w.rename}) EXPECT_EQ(fontheight(c), messagefontheight(to));
+        for (const bandrow& r : bandtable) EXPECT_EQ(fontheight(t.w.at(r.name)), messagefontheight(to));
         MINMAXINFO info{};
         SendMessageW(t.w.handle, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
         EXPECT_EQ(info.ptMinTrackSize.x, scaled(800, to) + 2 * display::metric(SM_CXFRAME, to));
@@ -911,9 +943,9 @@ TEST(win32window, ctrlaselectsthewholetextofeveryedit) {
     scripted t;
     mainwindow& w = t.w;
     const std::pair<HWND, const wchar_t*> edits[] = {
-        {w.paths, L"C:\\one\r\nC:\\two"}, {w.includepattern, L"\\.jpg$"}, {w.excludepattern, L"tmp"},
-        {w.findtext, L"IMG_"},            {w.replacetext, L"holiday-"},  {w.deletepattern, L"旧"},
-        {w.skippattern, L"keep"},
+        {w.at(element::paths), L"C:\\one\r\nC:\\two"}, {w.at(element::includepattern), L"\\.jpg$"}, {w.at(element::excludepattern), L"tmp"},
+        {w.at(element::findtext), L"IMG_"},            {w.at(element::replacetext), L"holiday-"},  {w.at(element::deletepattern), L"旧"},
+        {w.at(element::skippattern), L"keep"},
     };
     BYTE keys[256] = {};
     GetKeyboardState(keys);
@@ -939,10 +971,10 @@ TEST(win32window, ctrlaselectsthewholetextofeveryedit) {
         EXPECT_EQ(windowtext(edit), u16(text));  // nothing typed, nothing replaced
     }
     // A plain "a" is typed as ever.
-    SetWindowTextW(w.findtext, L"");
-    SetFocus(w.findtext);
-    press(w.findtext, false);
-    EXPECT_EQ(windowtext(w.findtext), u"a");
+    SetWindowTextW(w.at(element::findtext), L"");
+    SetFocus(w.at(element::findtext));
+    press(w.at(element::findtext), false);
+    EXPECT_EQ(windowtext(w.at(element::findtext)), u"a");
     // The plan editor selects all of itself.
     t.seteditortext("one\ntwo");
     SetFocus(w.editor);

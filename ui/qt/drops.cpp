@@ -72,12 +72,19 @@ void droplabel::dragMoveEvent(QDragMoveEvent* event) { judgedrag(event); }
 void droplabel::dropEvent(QDropEvent* event) { takedrop(event, ondrop); }
 
 pathbox::pathbox(QWidget* parent) : QPlainTextEdit(parent) {
-    // Long paths scroll sideways instead of wrapping; scroll bars come when they are needed.
+    // Long paths scroll sideways with the cursor instead of wrapping, without a bar: in a box one
+    // line high a bar would cover the path itself.
     setLineWrapMode(QPlainTextEdit::NoWrap);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The box is one line high: without the document's inner margin one path fits it.
     document()->setDocumentMargin(0);
+}
+
+void pathbox::showlist(const QString& list) {
+    setPlainText(list);
+    // A list of several paths scrolls up and down; one path needs no scroll bar.
+    setVerticalScrollBarPolicy(list.contains(u'\n') ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
 }
 
 // The text edit's own handlers would insert dropped text (or the addresses as text); these replace

@@ -48,6 +48,8 @@ protected:
 class pathbox : public QPlainTextEdit {
 public:
     explicit pathbox(QWidget* parent);
+    // Replaces the whole text with the list, one path a line.
+    void showlist(const QString& list);
     std::function<void(std::vector<std::u16string>)> ondrop;
 
 protected:

@@ -26,33 +26,7 @@
 #include "splitter.h"
 
 namespace {
-constexpr int startwidth = 800;
-constexpr int startheight = 600;
-constexpr int band = bandheight;
-
 QString qs(const char16_t* text) { return QString::fromUtf16(text); }
-
-template <typename widget>
-widget* made(widget* w, int x, int y, int width, int height) {
-    w->setGeometry(x, y, width, height);
-    return w;
-}
-
-QLabel* label(const char16_t* text, QWidget* parent, int x, int y, int width, int height) {
-    // Plain text: "&" is shown as it is, never taken as an access key.
-    auto* l = new QLabel(parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setText(qs(text));
-    return made(l, x, y, width, height);
-}
-
-QCheckBox* checkbox(const char16_t* text, QWidget* parent, int x, int y, int width, int height) {
-    return made(new QCheckBox(qs(text), parent), x, y, width, height);
-}
-
-QPushButton* button(const char16_t* text, QWidget* parent, int x, int y, int width, int height) {
-    return made(new QPushButton(qs(text), parent), x, y, width, height);
-}
 
 // A one-line edit never holds a line break: the find and replace-with texts must not add plan
 // lines, and a pattern tests one line at a time. What is pasted, typed or put in by an input
@@ -78,16 +52,40 @@ public:
     }
 };
 
-QLineEdit* edit(QWidget* parent, int x, int y, int width, int height) {
+QLineEdit* edit(QWidget* parent) {
     auto* e = new QLineEdit(parent);
     e->setValidator(new onelinerule(e));
     // Only the three drop targets take drops: a file dragged from a file manager often carries its
     // address as text too, which an edit would otherwise insert.
     e->setAcceptDrops(false);
-    return made(e, x, y, width, height);
+    return e;
 }
 
+QLabel* label(const QString& text, QWidget* parent) {
+    // Plain text: "&" is shown as it is, never taken as an access key.
+    auto* l = new QLabel(parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setText(text);
+    return l;
+}
 
+QWidget* makekind(const bandrow& r, QWidget* pane) {
+    const QString text = qs(r.text);
+    switch (r.kind) {
+    case controlkind::label: return label(text, pane);
+    case controlkind::droplabel: return new droplabel(text, pane);
+    case controlkind::checkbox: {
+        auto* box = new QCheckBox(text, pane);
+        box->setChecked(r.checked);
+        return box;
+    }
+    case controlkind::button: return new QPushButton(text, pane);
+    case controlkind::edit: return edit(pane);
+    case controlkind::pathbox: return new pathbox(pane);
+    case controlkind::frame: return new QGroupBox(text, pane);
+    }
+    return nullptr;
+}
 }  // namespace
 
 std::u16string choosefrom(QWidget* owner) {
@@ -100,7 +98,7 @@ std::u16string choosefrom(QWidget* owner) {
 }
 
 mainwindow::mainwindow(session& s, qthost& ui) : pathinput(s), ui(ui) {
-    setWindowTitle(QStringLiteral("Quillory - by https://quillory.org"));
+    setWindowTitle(qs(windowtitle));
     resize(startwidth, startheight);
     // The outer minimum is 800 + 2 frames by 600 + 2 frames, the caption not counted: for the
     // client area that is 800 wide and 600 less the caption's height.
@@ -115,105 +113,81 @@ mainwindow::mainwindow(session& s, qthost& ui) : pathinput(s), ui(ui) {
     // Tooltips show also while the window is not active.
     setAttribute(Qt::WA_AlwaysShowToolTips);
 
-    const QString droptip = qs(u"也可将文件(夹)拖放到下面的文本框中");
-    left = made(new QWidget(this), 0, 0, 305, band);
-    prompt = made(new droplabel(qs(u"请选择需操作文件(夹):"), left), 5, 0, 140, 20);
-    prompt->setToolTip(droptip);
-    subfolders = checkbox(u"包括子文件夹", left, 145, 0, 95, 20);
-    paths = made(new pathbox(left), 5, 20, 185, 20);
-    paths->setToolTip(droptip);
-    browse = button(u"浏览", left, 190, 20, 50, 20);
-    includeon = checkbox(u"筛选：包括", left, 5, 40, 90, 20);
-    includepattern = edit(left, 95, 40, 145, 20);
-    includepattern->setToolTip(qs(u"输入只筛选文字或规范，支持正则表达式"));
-    excludeon = checkbox(u"筛选：不包括", left, 5, 60, 100, 20);
-    excludepattern = edit(left, 105, 60, 135, 20);
-    excludepattern->setToolTip(qs(u"输入不筛选文字或规范，支持正则表达式"));
-    filterfullpath = checkbox(u"筛选全路径", left, 5, 80, 100, 20);
-    labelfullpath = checkbox(u"显示全路径", left, 140, 80, 100, 20);
-    labelfullpath->setChecked(true);
-    filter = button(u"运用筛选选项", left, 5, 100, 225, 20);
-    leftcolumn = label(u"待重命名文件", left, 5, 120, 235, 20);
-
-    right = made(new QWidget(this), 314, 0, 486, band);
-    frame = made(new QGroupBox(qs(u"重命名前对文件进行批量操作"), right), 6, 0, 300, 120);
-    replacelabel = label(u"批量替换：", right, 15, 23, 65, 17);
-    findtext = edit(right, 80, 20, 85, 20);
-    arrow = label(u" \u27a4", right, 165, 23, 20, 17);
-    replacetext = edit(right, 185, 20, 85, 20);
-    replace = button(u"替换", right, 270, 20, 30, 20);
-    deletelabel = label(u"批量删除包括：", right, 15, 43, 101, 17);
-    deletepattern = edit(right, 116, 40, 109, 20);
-    confirmdelete = button(u"确认删除", right, 226, 40, 74, 20);
-    skiplabel = label(u"批量不处理包括：", right, 15, 63, 121, 17);
-    skippattern = edit(right, 126, 60, 99, 20);
-    confirmskip = button(u"确认不处理", right, 226, 60, 74, 20);
-    planfullpath = checkbox(u"显示全路径", right, 16, 80, 140, 20);
-    planfullpath->setChecked(true);
-    note = label(u"注：前处理区分字母大小写、全角半角。", right, 15, 100, 281, 17);
-    QPalette red = note->palette();
-    red.setColor(QPalette::WindowText, QColor(255, 0, 0));
-    note->setPalette(red);
-    reset = button(u"重置未实施的计划", right, 310, 10, 100, 50);
-    rename = button(u"批量重命名", right, 310, 60, 100, 50);
-    rightcolumn = label(u"拟命名后的文件【可手动修改，不要删除行】", right, 6, 120, 410, 20);
+    left = new QWidget(this);
+    left->setGeometry(leftpane.x, 0, leftpane.width, bandheight);
+    right = new QWidget(this);
+    right->setGeometry(rightpane.x, 0, rightpane.width, bandheight);
+    for (const bandrow& r : bandtable) controls[indexof(r.name)] = make(r);
 
     split = new splitter(this, left, right);
-    split->place(0, 0, startwidth, band);
-    split->setposition(240);
+    split->place(0, 0, startwidth, bandheight);
+    split->setposition(splitstart);
 
-    editor = made(new planeditor(this), 0, band, startwidth, startheight - band);
+    editor = new planeditor(this);
+    editor->setGeometry(0, bandheight, startwidth, startheight - bandheight);
     editor->configure();
 
-    split->setminimums(240, 420);
+    split->setminimums(minleft, minright);
 
-    // Drops go through dispatchevent like every other action.
-    const auto dropper = [this](origin target) {
-        return [this, target](std::vector<std::u16string> files) { handle({eventkind::drop, target, std::move(files)}); };
-    };
-    editor->ondrop = dropper(origin::editor);
-    prompt->ondrop = dropper(origin::prompt);
-    prompt->setAcceptDrops(true);
-    paths->ondrop = dropper(origin::pathbox);
-    paths->setAcceptDrops(true);
+    // Drops, presses and keys go through dispatchevent like every other action.
+    editor->ondrop = [this](std::vector<std::u16string> files) { handle({eventkind::drop, origin::editor, std::move(files)}); };
     editor->onrightclick = [this] { handle({eventkind::control, origin::editor, {}}); };
-
-    const auto wire = [this](QPushButton* b, origin from) {
-        connect(b, &QPushButton::clicked, this, [this, from] { handle({eventkind::control, from, {}}); });
-    };
-    wire(browse, origin::browse);
-    wire(reset, origin::reset);
-    wire(filter, origin::filter);
-    wire(replace, origin::replace);
-    wire(confirmdelete, origin::confirmdelete);
-    wire(confirmskip, origin::confirmskip);
-    wire(rename, origin::rename);
-    // The way back from the last batch, on a key of its own: no control or button is added.
-    auto* undo = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key(undokey)), this);
-    undo->setContext(Qt::WindowShortcut);
-    connect(undo, &QShortcut::activated, this, [this] { handle({eventkind::menu, origin::undo, {}}); });
+    for (const bandrow& r : bandtable) wire(r, controls[indexof(r.name)]);
+    for (const keyrow& k : keytable) {
+        const QKeyCombination combination((k.modifiers & withctrl ? Qt::ControlModifier : Qt::NoModifier) |
+                                              (k.modifiers & withshift ? Qt::ShiftModifier : Qt::NoModifier) |
+                                              (k.modifiers & withalt ? Qt::AltModifier : Qt::NoModifier),
+                                          Qt::Key(k.key));
+        auto* shortcut = new QShortcut(QKeySequence(combination), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, k] { handle({k.kind, k.raises, {}}); });
+    }
     choosefolder = [this] { return choosefrom(this); };
-    showpaths = [this](const std::u16string& list) { paths->setPlainText(QString::fromStdU16String(list)); };
+    showpaths = [this](const std::u16string& list) { at<pathbox>(element::paths)->showlist(QString::fromStdU16String(list)); };
 
     ui.owner = this;
     ui.editor = editor;
-    const std::pair<control, QCheckBox*> boxes[] = {
-        {control::subfolders, subfolders},         {control::includeon, includeon},
-        {control::excludeon, excludeon},           {control::filterfullpath, filterfullpath},
-        {control::labelfullpath, labelfullpath},   {control::planfullpath, planfullpath},
-    };
-    for (const auto& [c, box] : boxes) ui.bind(c, box);
-    const std::pair<control, QLineEdit*> edits[] = {
-        {control::includepattern, includepattern}, {control::excludepattern, excludepattern},
-        {control::findtext, findtext},             {control::replacetext, replacetext},
-        {control::deletepattern, deletepattern},   {control::skippattern, skippattern},
-    };
-    for (const auto& [c, line] : edits) ui.bind(c, line);
 
     // A pane changes size when the bar is dragged or the splitter is resized: relayout then too.
     left->installEventFilter(this);
     right->installEventFilter(this);
     built = true;
+}
+
+QWidget* mainwindow::make(const bandrow& r) {
+    QWidget* w = makekind(r, r.pane == side::left ? left : right);
+    w->setGeometry(r.at.x, r.at.y, r.at.width, r.at.height);
+    if (r.tip) w->setToolTip(qs(r.tip));
+    if (r.special == trait::red) {
+        QPalette red = w->palette();
+        red.setColor(QPalette::WindowText, QColor(255, 0, 0));
+        w->setPalette(red);
+    }
+    if (r.special == trait::beneath) w->lower();
+    return w;
+}
+
+void mainwindow::wire(const bandrow& r, QWidget* w) {
+    const origin from = r.raises;
+    const auto takedrops = [this, from](auto* target) {
+        target->ondrop = [this, from](std::vector<std::u16string> files) { handle({eventkind::drop, from, std::move(files)}); };
+        target->setAcceptDrops(true);
+    };
+    switch (r.kind) {
+    case controlkind::button:
+        connect(static_cast<QPushButton*>(w), &QPushButton::clicked, this, [this, from] { handle({eventkind::control, from, {}}); });
+        break;
+    case controlkind::droplabel: takedrops(static_cast<droplabel*>(w)); break;
+    case controlkind::pathbox: takedrops(static_cast<pathbox*>(w)); break;
+    case controlkind::checkbox:
+        if (r.binds) ui.bind(*r.binds, static_cast<QCheckBox*>(w));
+        break;
+    case controlkind::edit:
+        if (r.binds) ui.bind(*r.binds, static_cast<QLineEdit*>(w));
+        break;
+    case controlkind::label:
+    case controlkind::frame: break;
+    }
 }
 
 void mainwindow::relayout() {
@@ -227,29 +201,8 @@ int mainwindow::splitposition() { return split->position(); }
 void mainwindow::labelmargin(int w) { editor->labelwidth(w); }
 
 QWidget* mainwindow::widget(piece p) const {
-    switch (p) {
-    case piece::paths: return paths;
-    case piece::browse: return browse;
-    case piece::includepattern: return includepattern;
-    case piece::excludepattern: return excludepattern;
-    case piece::filter: return filter;
-    case piece::leftcolumn: return leftcolumn;
-    case piece::editor: return editor;
-    case piece::frame: return frame;
-    case piece::findtext: return findtext;
-    case piece::arrow: return arrow;
-    case piece::replacetext: return replacetext;
-    case piece::replace: return replace;
-    case piece::deletepattern: return deletepattern;
-    case piece::confirmdelete: return confirmdelete;
-    case piece::skippattern: return skippattern;
-    case piece::confirmskip: return confirmskip;
-    case piece::note: return note;
-    case piece::reset: return reset;
-    case piece::rename: return rename;
-    case piece::rightcolumn: return rightcolumn;
-    }
-    return nullptr;
+    if (const std::optional<element> e = elementof(p)) return controls[indexof(*e)];
+    return editor;
 }
 
 spot mainwindow::where(piece p) {

@@ -1,19 +1,15 @@
 // The main window: every control of the upper band, the splitter, the plan editor and relayout.
 #pragma once
 
+#include <array>
+
 #include <QWidget>
 
 #include "dispatch.h"
 #include "layout.h"
 #include "session.h"
+#include "window-table.h"
 
-class QCheckBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class droplabel;
-class pathbox;
 class planeditor;
 class qthost;
 class splitter;
@@ -37,38 +33,15 @@ public:
 
     qthost& ui;
 
-    // The controls, in the order they are made.
+    // The controls of the band, made from the table (window-table.h) and reached by its names:
+    // at<QCheckBox>(element::subfolders).
+    template <typename type>
+    type* at(element e) const {
+        return dynamic_cast<type*>(controls[indexof(e)]);
+    }
+    // The panes of the band, which the splitter divides.
     QWidget* left;
-    droplabel* prompt;
-    QCheckBox* subfolders;
-    pathbox* paths;
-    QPushButton* browse;
-    QCheckBox* includeon;
-    QLineEdit* includepattern;
-    QCheckBox* excludeon;
-    QLineEdit* excludepattern;
-    QCheckBox* filterfullpath;
-    QCheckBox* labelfullpath;
-    QPushButton* filter;
-    QLabel* leftcolumn;
     QWidget* right;
-    QGroupBox* frame;
-    QLabel* replacelabel;
-    QLineEdit* findtext;
-    QLabel* arrow;
-    QLineEdit* replacetext;
-    QPushButton* replace;
-    QLabel* deletelabel;
-    QLineEdit* deletepattern;
-    QPushButton* confirmdelete;
-    QLabel* skiplabel;
-    QLineEdit* skippattern;
-    QPushButton* confirmskip;
-    QCheckBox* planfullpath;
-    QLabel* note;
-    QPushButton* reset;
-    QPushButton* rename;
-    QLabel* rightcolumn;
     splitter* split;
     planeditor* editor;
 
@@ -86,6 +59,11 @@ private:
     void place(piece p, const spot& s) override;
     void labelmargin(int width) override;
     QWidget* widget(piece p) const;
+    // Makes the band's control of this row in its pane, and hands its events and its value on.
+    QWidget* make(const bandrow& r);
+    void wire(const bandrow& r, QWidget* w);
+
+    std::array<QWidget*, bandcount> controls{};
 
     bool built = false;
     bool running = false;  // a command is inside dispatchevent

@@ -15,8 +15,6 @@
 namespace {
 constexpr wchar_t windowclass[] = L"QuilloryWindow";
 constexpr wchar_t paneclass[] = L"QuilloryPane";
-constexpr int startwidth = 800;
-constexpr int startheight = 600;
 constexpr DWORD windowstyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 // Children clip their siblings so that the group box never paints over the controls it frames.
 constexpr DWORD child = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
@@ -24,7 +22,30 @@ constexpr DWORD labelstyle = child | SS_LEFT | SS_NOPREFIX;  // "&" shown as it 
 constexpr DWORD checkstyle = child | WS_TABSTOP | BS_AUTOCHECKBOX;
 constexpr DWORD buttonstyle = child | WS_TABSTOP | BS_PUSHBUTTON;
 constexpr DWORD editstyle = child | WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL;
+// The path box has no horizontal bar: in a box one line high it would cover the path itself.
 constexpr DWORD pathstyle = child | WS_TABSTOP | ES_LEFT | ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | ES_AUTOHSCROLL;
+
+const wchar_t* wide(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
+
+// The window class and styles of each kind of control.
+struct madeas {
+    DWORD exstyle;
+    const wchar_t* cls;
+    DWORD style;
+};
+
+madeas madeof(controlkind kind) {
+    switch (kind) {
+    case controlkind::label: return {0, L"STATIC", labelstyle};
+    case controlkind::droplabel: return {0, L"STATIC", labelstyle | SS_NOTIFY};
+    case controlkind::checkbox: return {0, L"BUTTON", checkstyle};
+    case controlkind::button: return {0, L"BUTTON", buttonstyle};
+    case controlkind::edit: return {WS_EX_CLIENTEDGE, L"EDIT", editstyle};
+    case controlkind::pathbox: return {WS_EX_CLIENTEDGE, L"EDIT", pathstyle};
+    case controlkind::frame: return {0, L"BUTTON", child | BS_GROUPBOX};
+    }
+    return {0, L"STATIC", labelstyle};
+}
 
 // The edit control starts a new line at "\r\n" only.
 std::wstring withcrlf(const std::u16string& list) {
@@ -96,11 +117,22 @@ void mainwindow::registerclasses(HINSTANCE instance) {
     Scintilla_RegisterClasses(instance);
 }
 
-HWND mainwindow::make(DWORD exstyle, const wchar_t* cls, const wchar_t* text, DWORD style, HWND parent, int x, int y, int width, int height) {
-    HWND w = CreateWindowExW(exstyle, cls, text, style, px(x), px(y), px(width), px(height), parent, nullptr, instance, nullptr);
+HWND mainwindow::make(const bandrow& r) {
+    const madeas as = madeof(r.kind);
+    HWND w = CreateWindowExW(as.exstyle, as.cls, wide(r.text), as.style, px(r.at.x), px(r.at.y), px(r.at.width), px(r.at.height),
+                             r.pane == side::left ? left : right, nullptr, instance, nullptr);
     SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    made.push_back({w, {x, y, width, height}});
+    if (r.kind == controlkind::pathbox) SendMessageW(w, EM_SETLIMITTEXT, 0, 0);  // no limit on its length
+    if (r.tip) addtip(w, wide(r.tip));
+    if (r.checked) SendMessageW(w, BM_SETCHECK, BST_CHECKED, 0);
     return w;
+}
+
+HWND mainwindow::makepane(const panespan& span) {
+    HWND p = CreateWindowExW(WS_EX_CONTROLPARENT, paneclass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, px(span.x), 0, px(span.width),
+                             px(bandheight), handle, nullptr, instance, nullptr);
+    SetWindowLongPtrW(p, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    return p;
 }
 
 void mainwindow::makefont() {
@@ -110,7 +142,8 @@ void mainwindow::makefont() {
     font = display::messagefont(message, scale) ? CreateFontIndirectW(&message) : nullptr;
     ownfont = font != nullptr;
     if (!font) font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-    for (const madecontrol& c : made) SendMessageW(c.handle, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    for (HWND c : controls)
+        if (c) SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     if (old) DeleteObject(old);
 }
 
@@ -136,89 +169,56 @@ mainwindow::mainwindow(session& s, win32host& ui, HINSTANCE instance) : pathinpu
     const int oh = outer.bottom - outer.top;
     const int sw = GetSystemMetrics(SM_CXSCREEN);
     const int sh = GetSystemMetrics(SM_CYSCREEN);
-    handle = CreateWindowExW(0, windowclass, L"Quillory - by https://quillory.org", windowstyle, (sw - std::min(sw, ow)) / 2,
-                             (sh - std::min(sh, oh)) / 2, ow, oh, nullptr, nullptr, instance, nullptr);
+    handle = CreateWindowExW(0, windowclass, wide(windowtitle), windowstyle, (sw - std::min(sw, ow)) / 2, (sh - std::min(sh, oh)) / 2,
+                             ow, oh, nullptr, nullptr, instance, nullptr);
     SetWindowLongPtrW(handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    // The way back from the last batch, without a control of its own: on the system menu (Alt+Space)
-    // and on its key.
+    // The window's keys that have a menu item are on the system menu (Alt+Space) too.
     const HMENU system = GetSystemMenu(handle, FALSE);
-    AppendMenuW(system, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(system, MF_STRING, undomenu, L"撤销上次批量重命名\tCtrl+Shift+R");
+    bool separated = false;
+    for (std::size_t i = 0; i < std::size(keytable); ++i) {
+        if (!keytable[i].menu) continue;
+        if (!separated) AppendMenuW(system, MF_SEPARATOR, 0, nullptr);
+        separated = true;
+        AppendMenuW(system, MF_STRING, keymenu + 16 * i, wide(keytable[i].menu));
+    }
 
     // Plain tooltips (no balloon), shown also while the window is not active.
     tips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
                            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, handle, nullptr, instance, nullptr);
 
-    const auto pane = [&](int x, int width) {
-        HWND p = CreateWindowExW(WS_EX_CONTROLPARENT, paneclass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, px(x), 0, px(width),
-                                 px(bandheight), handle, nullptr, instance, nullptr);
-        SetWindowLongPtrW(p, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-        return p;
-    };
-    const wchar_t* droptip = L"也可将文件(夹)拖放到下面的文本框中";
-    left = pane(0, 305);
-    prompt = make(0, L"STATIC", L"请选择需操作文件(夹):", labelstyle | SS_NOTIFY, left, 5, 0, 140, 20);
-    addtip(prompt, droptip);
-    subfolders = make(0, L"BUTTON", L"包括子文件夹", checkstyle, left, 145, 0, 95, 20);
-    paths = make(WS_EX_CLIENTEDGE, L"EDIT", L"", pathstyle, left, 5, 20, 185, 20);
-    SendMessageW(paths, EM_SETLIMITTEXT, 0, 0);  // no limit on its length
-    addtip(paths, droptip);
-    browse = make(0, L"BUTTON", L"浏览", buttonstyle, left, 190, 20, 50, 20);
-    includeon = make(0, L"BUTTON", L"筛选：包括", checkstyle, left, 5, 40, 90, 20);
-    includepattern = make(WS_EX_CLIENTEDGE, L"EDIT", L"", editstyle, left, 95, 40, 145, 20);
-    addtip(includepattern, L"输入只筛选文字或规范，支持正则表达式");
-    excludeon = make(0, L"BUTTON", L"筛选：不包括", checkstyle, left, 5, 60, 100, 20);
-    excludepattern = make(WS_EX_CLIENTEDGE, L"EDIT", L"", editstyle, left, 105, 60, 135, 20);
-    addtip(excludepattern, L"输入不筛选文字或规范，支持正则表达式");
-    filterfullpath = make(0, L"BUTTON", L"筛选全路径", checkstyle, left, 5, 80, 100, 20);
-    labelfullpath = make(0, L"BUTTON", L"显示全路径", checkstyle, left, 140, 80, 100, 20);
-    SendMessageW(labelfullpath, BM_SETCHECK, BST_CHECKED, 0);
-    filter = make(0, L"BUTTON", L"运用筛选选项", buttonstyle, left, 5, 100, 225, 20);
-    leftcolumn = make(0, L"STATIC", L"待重命名文件", labelstyle, left, 5, 120, 235, 20);
-
-    right = pane(314, 486);
-    frame = make(0, L"BUTTON", L"重命名前对文件进行批量操作", child | BS_GROUPBOX, right, 6, 0, 300, 120);
-    replacelabel = make(0, L"STATIC", L"批量替换：", labelstyle, right, 15, 23, 65, 17);
-    findtext = make(WS_EX_CLIENTEDGE, L"EDIT", L"", editstyle, right, 80, 20, 85, 20);
-    arrow = make(0, L"STATIC", L" \u27a4", labelstyle, right, 165, 23, 20, 17);
-    replacetext = make(WS_EX_CLIENTEDGE, L"EDIT", L"", editstyle, right, 185, 20, 85, 20);
-    replace = make(0, L"BUTTON", L"替换", buttonstyle, right, 270, 20, 30, 20);
-    deletelabel = make(0, L"STATIC", L"批量删除包括：", labelstyle, right, 15, 43, 101, 17);
-    deletepattern = make(WS_EX_CLIENTEDGE, L"EDIT", L"", editstyle, right, 116, 40, 109, 20);
-    confirmdelete = make(0, L"BUTTON", L"确认删除", buttonstyle, right, 226, 40, 74, 20);
-    skiplabel = make(0, L"STATIC", L"批量不处理包括：", labelstyle, right, 15, 63, 121, 17);
-    skippattern = make(WS_EX_CLIENTEDGE, L"EDIT", L"", editstyle, right, 126, 60, 99, 20);
-    confirmskip = make(0, L"BUTTON", L"确认不处理", buttonstyle, right, 226, 60, 74, 20);
-    planfullpath = make(0, L"BUTTON", L"显示全路径", checkstyle, right, 16, 80, 140, 20);
-    SendMessageW(planfullpath, BM_SETCHECK, BST_CHECKED, 0);
-    note = make(0, L"STATIC", L"注：前处理区分字母大小写、全角半角。", labelstyle, right, 15, 100, 281, 17);
-    reset = make(0, L"BUTTON", L"重置未实施的计划", buttonstyle, right, 310, 10, 100, 50);
-    rename = make(0, L"BUTTON", L"批量重命名", buttonstyle, right, 310, 60, 100, 50);
-    rightcolumn = make(0, L"STATIC", L"拟命名后的文件【可手动修改，不要删除行】", labelstyle, right, 6, 120, 410, 20);
-    // The frame lies beneath the controls it holds (the first child made is on top otherwise).
-    SetWindowPos(frame, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    left = makepane(leftpane);
+    right = makepane(rightpane);
+    for (const bandrow& r : bandtable) controls[indexof(r.name)] = make(r);
+    // A frame lies beneath the controls it holds (the first child made is on top otherwise).
+    for (const bandrow& r : bandtable)
+        if (r.special == trait::beneath)
+            SetWindowPos(at(r.name), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 
     split = std::make_unique<splitter>(handle, left, right, 0, 0, px(startwidth), px(bandheight));
     split->setbar(px(splitrule::barwidth));
-    split->setposition(px(240));
+    split->setposition(px(splitstart));
 
     editor = planeditor::create(handle, 0, px(bandheight), px(startwidth), px(startheight - bandheight));
     planeditor::configure(editor, scale);
 
-    split->setminimums(px(240), px(420));
+    split->setminimums(px(minleft), px(minright));
 
     // Drops and the editor's right-clicks become events of the queue like every other action.
     editordrop = [this](std::vector<std::u16string> files) { queue.push_back({eventkind::drop, origin::editor, std::move(files)}); };
-    promptdrop = [this](std::vector<std::u16string> files) { queue.push_back({eventkind::drop, origin::prompt, std::move(files)}); };
-    pathsdrop = [this](std::vector<std::u16string> files) { queue.push_back({eventkind::drop, origin::pathbox, std::move(files)}); };
     takedrops(editor, &editordrop);
-    takedrops(prompt, &promptdrop);
-    takedrops(paths, &pathsdrop);
+    for (const bandrow& r : bandtable) {
+        if (r.kind != controlkind::droplabel && r.kind != controlkind::pathbox) continue;
+        const origin from = r.raises;
+        std::function<void(std::vector<std::u16string>)>& drop = drops[indexof(r.name)];
+        drop = [this, from](std::vector<std::u16string> files) { queue.push_back({eventkind::drop, from, std::move(files)}); };
+        takedrops(at(r.name), &drop);
+    }
     rightclick = [this] { queue.push_back({eventkind::control, origin::editor, {}}); };
     planeditor::takerightclicks(editor, &rightclick);
 
     choosefolder = [this] { return choosefrom(handle); };
     showpaths = [this](const std::u16string& list) {
+        const HWND paths = at(element::paths);
         SetWindowTextW(paths, withcrlf(list).c_str());
         // A list of several paths scrolls; one path needs no scroll bar.
         ShowScrollBar(paths, SB_VERT, list.find(u'\n') != std::u16string::npos);
@@ -226,15 +226,8 @@ mainwindow::mainwindow(session& s, win32host& ui, HINSTANCE instance) : pathinpu
 
     ui.owner = handle;
     ui.bindeditor(editor);
-    const std::pair<control, HWND> bound[] = {
-        {control::subfolders, subfolders},         {control::includeon, includeon},
-        {control::excludeon, excludeon},           {control::filterfullpath, filterfullpath},
-        {control::labelfullpath, labelfullpath},   {control::planfullpath, planfullpath},
-        {control::includepattern, includepattern}, {control::excludepattern, excludepattern},
-        {control::findtext, findtext},             {control::replacetext, replacetext},
-        {control::deletepattern, deletepattern},   {control::skippattern, skippattern},
-    };
-    for (const auto& [c, w] : bound) ui.bind(c, w);
+    for (const bandrow& r : bandtable)
+        if (r.binds) ui.bind(*r.binds, at(r.name));
     built = true;
     if (const int actual = display::windowdpi(handle); actual != scale) rescale(actual);
 }
@@ -247,9 +240,9 @@ void mainwindow::rescale(int newdpi, const RECT* outer) {
     const int olddpi = scale;
     scale = newdpi;
     makefont();
-    for (const madecontrol& c : made) MoveWindow(c.handle, px(c.at.x), px(c.at.y), px(c.at.width), px(c.at.height), TRUE);
+    for (const bandrow& r : bandtable) MoveWindow(at(r.name), px(r.at.x), px(r.at.y), px(r.at.width), px(r.at.height), TRUE);
     split->setbar(px(splitrule::barwidth));
-    split->setminimums(px(240), px(420));
+    split->setminimums(px(minleft), px(minright));
     planeditor::rescale(editor, scale);
     if (outer) {
         SetWindowPos(handle, nullptr, outer->left, outer->top, outer->right - outer->left, outer->bottom - outer->top,
@@ -300,17 +293,15 @@ void mainwindow::callback(UINT message, LPARAM lparam) {
     }
 }
 
+const bandrow* mainwindow::rowof(HWND c) const {
+    for (const bandrow& r : bandtable)
+        if (at(r.name) == c) return &r;
+    return nullptr;
+}
+
 origin mainwindow::originof(HWND c) const {
-    if (c == browse) return origin::browse;
-    if (c == reset) return origin::reset;
-    if (c == filter) return origin::filter;
-    if (c == replace) return origin::replace;
-    if (c == confirmdelete) return origin::confirmdelete;
-    if (c == confirmskip) return origin::confirmskip;
-    if (c == rename) return origin::rename;
-    if (c == paths) return origin::pathbox;
-    if (c == prompt) return origin::prompt;
-    return origin::other;
+    const bandrow* r = rowof(c);
+    return r && r->raises != origin::none ? r->raises : origin::other;
 }
 
 LRESULT mainwindow::command(WPARAM wparam, LPARAM lparam) {
@@ -333,11 +324,14 @@ LRESULT CALLBACK mainwindow::windowproc(HWND window, UINT message, WPARAM wparam
         // The main loop ends after the close event has passed through dispatchevent.
         self->queue.push_back({eventkind::close, origin::none, {}});
         return 0;
-    case WM_SYSCOMMAND:
+    case WM_SYSCOMMAND: {
         // The system's own commands use the low four bits.
-        if ((wparam & 0xFFF0) != undomenu) return DefWindowProcW(window, message, wparam, lparam);
-        self->queue.push_back({eventkind::menu, origin::undo, {}});
+        const WPARAM item = wparam & 0xFFF0;
+        if (item < keymenu || item >= keymenu + 16 * std::size(keytable)) return DefWindowProcW(window, message, wparam, lparam);
+        const keyrow& k = keytable[(item - keymenu) / 16];
+        self->queue.push_back({k.kind, k.raises, {}});
         return 0;
+    }
     case WM_DPICHANGED:
         // Moved to a screen of another scale: the rectangle Windows suggests keeps the window's
         // size in the new scale's pixels, and everything inside is laid out again.
@@ -360,7 +354,7 @@ LRESULT CALLBACK mainwindow::paneproc(HWND window, UINT message, WPARAM wparam, 
     case WM_COMMAND:
         return self->command(wparam, lparam);
     case WM_CTLCOLORSTATIC:
-        if (reinterpret_cast<HWND>(lparam) == self->note) {
+        if (const bandrow* r = self->rowof(reinterpret_cast<HWND>(lparam)); r && r->special == trait::red) {
             const HDC dc = reinterpret_cast<HDC>(wparam);
             SetTextColor(dc, RGB(255, 0, 0));
             SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
@@ -372,14 +366,13 @@ LRESULT CALLBACK mainwindow::paneproc(HWND window, UINT message, WPARAM wparam, 
     }
 }
 
+bool mainwindow::intercepted(MSG& msg) { return keyed(msg) || selectall(msg) || IsDialogMessageW(handle, &msg); }
+
 uievent mainwindow::nextevent() {
     MSG msg;
     while (queue.empty()) {
         if (GetMessageW(&msg, nullptr, 0, 0) <= 0) return {eventkind::close, origin::none, {}};
-        if (undokeyed(msg)) continue;
-        if (selectall(msg)) continue;
-        // Tab moves between the controls of both panes and the plan editor.
-        if (IsDialogMessageW(handle, &msg)) continue;
+        if (intercepted(msg)) continue;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
@@ -388,14 +381,18 @@ uievent mainwindow::nextevent() {
     return e;
 }
 
-bool mainwindow::undokeyed(const MSG& msg) {
-    // Ctrl+Shift+R wherever the focus is in the window, the plan editor included (which takes no
-    // such key); with Alt too it is another key (AltGr is Ctrl+Alt).
-    if (msg.message != WM_KEYDOWN || msg.wParam != WPARAM(undokey) || GetKeyState(VK_CONTROL) >= 0 ||
-        GetKeyState(VK_SHIFT) >= 0 || GetKeyState(VK_MENU) < 0 || (msg.hwnd != handle && !IsChild(handle, msg.hwnd)))
-        return false;
-    queue.push_back({eventkind::menu, origin::undo, {}});
-    return true;
+bool mainwindow::keyed(const MSG& msg) {
+    // Wherever the focus is in the window, the plan editor included; with exactly the row's
+    // modifiers held (AltGr is Ctrl+Alt, so it makes another key).
+    if (msg.message != WM_KEYDOWN || (msg.hwnd != handle && !IsChild(handle, msg.hwnd))) return false;
+    const auto down = [](int key) { return GetKeyState(key) < 0; };
+    const unsigned held = (down(VK_CONTROL) ? withctrl : 0) | (down(VK_SHIFT) ? withshift : 0) | (down(VK_MENU) ? withalt : 0);
+    for (const keyrow& k : keytable) {
+        if (msg.wParam != WPARAM(k.key) || held != k.modifiers) continue;
+        queue.push_back({k.kind, k.raises, {}});
+        return true;
+    }
+    return false;
 }
 
 void mainwindow::run(const uievent& e) {
@@ -409,9 +406,7 @@ bool mainwindow::settle() {
     for (;;) {
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_QUIT) return false;
-            if (undokeyed(msg)) continue;
-            if (selectall(msg)) continue;
-            if (IsDialogMessageW(handle, &msg)) continue;
+            if (intercepted(msg)) continue;
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
@@ -440,29 +435,8 @@ int mainwindow::splitposition() { return split->position(); }
 void mainwindow::labelmargin(int width) { planeditor::labelwidth(editor, width); }
 
 HWND mainwindow::handleof(piece p) const {
-    switch (p) {
-    case piece::paths: return paths;
-    case piece::browse: return browse;
-    case piece::includepattern: return includepattern;
-    case piece::excludepattern: return excludepattern;
-    case piece::filter: return filter;
-    case piece::leftcolumn: return leftcolumn;
-    case piece::editor: return editor;
-    case piece::frame: return frame;
-    case piece::findtext: return findtext;
-    case piece::arrow: return arrow;
-    case piece::replacetext: return replacetext;
-    case piece::replace: return replace;
-    case piece::deletepattern: return deletepattern;
-    case piece::confirmdelete: return confirmdelete;
-    case piece::skippattern: return skippattern;
-    case piece::confirmskip: return confirmskip;
-    case piece::note: return note;
-    case piece::reset: return reset;
-    case piece::rename: return rename;
-    case piece::rightcolumn: return rightcolumn;
-    }
-    return nullptr;
+    if (const std::optional<element> e = elementof(p)) return at(*e);
+    return editor;
 }
 
 spot mainwindow::where(piece p) {

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "session.h"
 #include "splitter.h"
 #include "win32-host.h"
+#include "window-table.h"
 
 class mainwindow : public pathinput, private layoutdoor {
 public:
@@ -55,11 +57,11 @@ public:
     HWND handle = nullptr;
     HWND tips = nullptr;  // the tooltips of the prompt label, the path box and the pattern edits
 
-    // The controls, in the order they are made.
-    HWND left, prompt, subfolders, paths, browse, includeon, includepattern, excludeon, excludepattern,
-        filterfullpath, labelfullpath, filter, leftcolumn;
-    HWND right, frame, replacelabel, findtext, arrow, replacetext, replace, deletelabel, deletepattern,
-        confirmdelete, skiplabel, skippattern, confirmskip, planfullpath, note, reset, rename, rightcolumn;
+    // The controls of the band, made from the table (window-table.h) and reached by its names.
+    HWND at(element e) const { return controls[indexof(e)]; }
+    // The panes of the band, which the splitter divides.
+    HWND left = nullptr;
+    HWND right = nullptr;
     std::unique_ptr<splitter> split;
     HWND editor = nullptr;
 
@@ -70,14 +72,22 @@ private:
     // consumes a message.
     void callback(UINT message, LPARAM lparam);
     LRESULT command(WPARAM wparam, LPARAM lparam);
+    // The row of the band's control with this handle; none for any other window.
+    const bandrow* rowof(HWND control) const;
     origin originof(HWND control) const;
-    // The undo key pressed in the window: its event is queued and the key goes no further.
-    bool undokeyed(const MSG& msg);
-    // The system menu's item "撤销上次批量重命名" (below 0xF000, low four bits clear).
-    static constexpr UINT undomenu = 0x0220;
+    // A key of the window's table pressed in the window: its event is queued and the key goes no
+    // further.
+    bool keyed(const MSG& msg);
+    // What the window takes of a message before the control it is for: its keys, select-all in
+    // the edits, and Tab between the controls of both panes and the plan editor.
+    bool intercepted(MSG& msg);
+    // The system menu's items of the window's keys, one every 16 from here (below 0xF000, where
+    // the system's own commands are, and with the low four bits clear).
+    static constexpr UINT keymenu = 0x0220;
 
-    // Makes a control at the table's place (pixels at 96 DPI), placed at the window's scale.
-    HWND make(DWORD exstyle, const wchar_t* cls, const wchar_t* text, DWORD style, HWND parent, int x, int y, int width, int height);
+    // Makes the band's control of this row in its pane at the window's scale.
+    HWND make(const bandrow& r);
+    HWND makepane(const panespan& span);
     int px(int n) const { return scaled(n, scale); }
     // The message font at the window's scale, handed to every control.
     void makefont();
@@ -94,16 +104,14 @@ private:
 
     HINSTANCE instance;
     int scale = basedpi;
-    // Each control with its place in the table, to be placed again at another scale.
-    struct madecontrol {
-        HWND handle;
-        spot at;
-    };
-    std::vector<madecontrol> made;
+    // The band's controls by row of the table, whose places they take again at another scale.
+    std::array<HWND, bandcount> controls{};
     HFONT font = nullptr;
     bool ownfont = false;
     bool hooked = false;
     bool built = false;
-    std::function<void(std::vector<std::u16string>)> editordrop, promptdrop, pathsdrop;
+    std::function<void(std::vector<std::u16string>)> editordrop;
+    // What a drop on each drop target of the band does, by row.
+    std::array<std::function<void(std::vector<std::u16string>)>, bandcount> drops;
     std::function<void()> rightclick;
 };
