@@ -133,15 +133,7 @@ mainwindow::mainwindow(session& s, qthost& ui) : pathinput(s), ui(ui) {
     editor->ondrop = [this](std::vector<std::u16string> files) { handle({eventkind::drop, origin::editor, std::move(files)}); };
     editor->onrightclick = [this] { handle({eventkind::control, origin::editor, {}}); };
     for (const bandrow& r : bandtable) wire(r, controls[indexof(r.name)]);
-    for (const keyrow& k : keytable) {
-        const QKeyCombination combination((k.modifiers & withctrl ? Qt::ControlModifier : Qt::NoModifier) |
-                                              (k.modifiers & withshift ? Qt::ShiftModifier : Qt::NoModifier) |
-                                              (k.modifiers & withalt ? Qt::AltModifier : Qt::NoModifier),
-                                          Qt::Key(k.key));
-        auto* shortcut = new QShortcut(QKeySequence(combination), this);
-        shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this, k] { handle({k.kind, k.raises, {}}); });
-    }
+    addkeys();
     choosefolder = [this] { return choosefrom(this); };
     showpaths = [this](const std::u16string& list) { at<pathbox>(element::paths)->showlist(QString::fromStdU16String(list)); };
 
@@ -152,6 +144,18 @@ mainwindow::mainwindow(session& s, qthost& ui) : pathinput(s), ui(ui) {
     left->installEventFilter(this);
     right->installEventFilter(this);
     built = true;
+}
+
+void mainwindow::addkeys() {
+    for (const keyrow& k : keytable) {
+        const QKeyCombination combination((k.modifiers & withctrl ? Qt::ControlModifier : Qt::NoModifier) |
+                                              (k.modifiers & withshift ? Qt::ShiftModifier : Qt::NoModifier) |
+                                              (k.modifiers & withalt ? Qt::AltModifier : Qt::NoModifier),
+                                          Qt::Key(k.key));
+        auto* shortcut = new QShortcut(QKeySequence(combination), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, k] { handle({k.kind, k.raises, {}}); });
+    }
 }
 
 QWidget* mainwindow::make(const bandrow& r) {

@@ -62,6 +62,8 @@ private:
     // Makes the band's control of this row in its pane, and hands its events and its value on.
     QWidget* make(const bandrow& r);
     void wire(const bandrow& r, QWidget* w);
+    // The window's keys, each a shortcut of the whole window.
+    void addkeys();
 
     std::array<QWidget*, bandcount> controls{};
 

@@ -172,15 +172,7 @@ mainwindow::mainwindow(session& s, win32host& ui, HINSTANCE instance) : pathinpu
     handle = CreateWindowExW(0, windowclass, wide(windowtitle), windowstyle, (sw - std::min(sw, ow)) / 2, (sh - std::min(sh, oh)) / 2,
                              ow, oh, nullptr, nullptr, instance, nullptr);
     SetWindowLongPtrW(handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    // The window's keys that have a menu item are on the system menu (Alt+Space) too.
-    const HMENU system = GetSystemMenu(handle, FALSE);
-    bool separated = false;
-    for (std::size_t i = 0; i < std::size(keytable); ++i) {
-        if (!keytable[i].menu) continue;
-        if (!separated) AppendMenuW(system, MF_SEPARATOR, 0, nullptr);
-        separated = true;
-        AppendMenuW(system, MF_STRING, keymenu + 16 * i, wide(keytable[i].menu));
-    }
+    addkeymenu();
 
     // Plain tooltips (no balloon), shown also while the window is not active.
     tips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
@@ -206,13 +198,7 @@ mainwindow::mainwindow(session& s, win32host& ui, HINSTANCE instance) : pathinpu
     // Drops and the editor's right-clicks become events of the queue like every other action.
     editordrop = [this](std::vector<std::u16string> files) { queue.push_back({eventkind::drop, origin::editor, std::move(files)}); };
     takedrops(editor, &editordrop);
-    for (const bandrow& r : bandtable) {
-        if (r.kind != controlkind::droplabel && r.kind != controlkind::pathbox) continue;
-        const origin from = r.raises;
-        std::function<void(std::vector<std::u16string>)>& drop = drops[indexof(r.name)];
-        drop = [this, from](std::vector<std::u16string> files) { queue.push_back({eventkind::drop, from, std::move(files)}); };
-        takedrops(at(r.name), &drop);
-    }
+    for (const bandrow& r : bandtable) wire(r);
     rightclick = [this] { queue.push_back({eventkind::control, origin::editor, {}}); };
     planeditor::takerightclicks(editor, &rightclick);
 
@@ -226,10 +212,32 @@ mainwindow::mainwindow(session& s, win32host& ui, HINSTANCE instance) : pathinpu
 
     ui.owner = handle;
     ui.bindeditor(editor);
-    for (const bandrow& r : bandtable)
-        if (r.binds) ui.bind(*r.binds, at(r.name));
     built = true;
     if (const int actual = display::windowdpi(handle); actual != scale) rescale(actual);
+}
+
+void mainwindow::addkeymenu() {
+    // The window's keys that have a menu item are on the system menu (Alt+Space) too.
+    const HMENU system = GetSystemMenu(handle, FALSE);
+    bool separated = false;
+    for (std::size_t i = 0; i < std::size(keytable); ++i) {
+        if (!keytable[i].menu) continue;
+        if (!separated) AppendMenuW(system, MF_SEPARATOR, 0, nullptr);
+        separated = true;
+        AppendMenuW(system, MF_STRING, keymenu + 16 * i, wide(keytable[i].menu));
+    }
+}
+
+void mainwindow::wire(const bandrow& r) {
+    // A press reaches the window as WM_COMMAND (see originof); drops and the host's reads are
+    // handed over here.
+    if (r.kind == controlkind::droplabel || r.kind == controlkind::pathbox) {
+        const origin from = r.raises;
+        std::function<void(std::vector<std::u16string>)>& drop = drops[indexof(r.name)];
+        drop = [this, from](std::vector<std::u16string> files) { queue.push_back({eventkind::drop, from, std::move(files)}); };
+        takedrops(at(r.name), &drop);
+    }
+    if (r.binds) ui.bind(*r.binds, at(r.name));
 }
 
 void mainwindow::rescale(int newdpi, const RECT* outer) {

@@ -88,6 +88,9 @@ private:
     // Makes the band's control of this row in its pane at the window's scale.
     HWND make(const bandrow& r);
     HWND makepane(const panespan& span);
+    // Hands the drops on the row's control and its value (to the host) on.
+    void wire(const bandrow& r);
+    void addkeymenu();
     int px(int n) const { return scaled(n, scale); }
     // The message font at the window's scale, handed to every control.
     void makefont();
