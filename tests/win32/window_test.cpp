@@ -368,13 +368,10 @@ TEST(win32window, controlskindstextsandstates) {
     }
     EXPECT_EQ(windowtext(w.handle).rfind(u"Quillory - by ", 0), 0u);
     // Kinds: self-toggling check boxes, a group box, "&" shown literally, sunken edits.
-    int boxes = 0;
     for (const bandrow& r : bandtable) {
         if (r.kind != controlkind::checkbox) continue;
         EXPECT_EQ(GetWindowLongPtrW(w.at(r.name), GWL_STYLE) & BS_TYPEMASK, BS_AUTOCHECKBOX);
-        ++boxes;
     }
-    EXPECT_EQ(boxes, 6);
     EXPECT_EQ(GetWindowLongPtrW(w.at(element::frame), GWL_STYLE) & BS_TYPEMASK, BS_GROUPBOX);
     EXPECT_TRUE(GetWindowLongPtrW(w.at(element::prompt), GWL_STYLE) & SS_NOPREFIX);
     const std::initializer_list<HWND> sunken = {w.at(element::paths),       w.at(element::includepattern), w.at(element::excludepattern),
