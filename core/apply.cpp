@@ -154,13 +154,12 @@ bool deletefolderthere(const std::u16string& deletefiles, const plat::pathrules&
     return plat::makedir(deletefiles);
 }
 
-}  // namespace
-
-void applyplan(session& s) {
+// Whether the plan's lines can be taken as the items' lines; if not, the user is told why.
+bool planapplies(session& s) {
     const std::size_t linefeeds = readplan(s);
     if (s.showlist.empty()) {
         s.ui.notice(nolistnotice);
-        return;
+        return false;
     }
     // A name that held a line break spread over two lines when the plan was written, or (a carriage
     // return before the joining line feed) was cut short with the count still right; its lines
@@ -168,17 +167,15 @@ void applyplan(session& s) {
     // texts the plan was written from, not how the boxes stand now.
     if (!planfits(s, linefeeds) || s.splitlines) {
         s.ui.notice(linecountnotice);
-        return;
+        return false;
     }
+    return true;
+}
 
-    const plat::pathrules& rules = plat::nativerules;
-    // All lines at once: asking for line i of the text for every item would be quadratic.
-    const std::vector<std::u16string_view> lines = planlines(s.edittext);
-    const std::u16string deletefiles = plat::deletefolder(s.exepath);
-    // Each line is decided here and nowhere else: the journal's lines, the progress and the moves
-    // all come from this list.
-    const std::vector<decidedmove> plan = decideall(s, lines, deletefiles, rules);
-
+// Carries out the decided lines in their order, each move written in the journal before it is
+// made, and tells each record its outcome.
+counts carryout(session& s, const std::vector<decidedmove>& plan, const std::u16string& deletefiles,
+                const plat::pathrules& rules) {
     // The way back: every move is in the journal before it is made.
     journal book(s, plan.size(), [&](std::size_t k, journalmove& m) {
         const decidedmove& d = plan[k];
@@ -190,7 +187,6 @@ void applyplan(session& s) {
         m.after = d.target;
         return true;
     });
-
     counts c;
     vacated moved(rules, plan.size());
     meter m(s, stage::apply, plan.size());
@@ -242,6 +238,21 @@ void applyplan(session& s) {
     }
     // The journal keeps the moves made before the summary shows.
     book.finish();
+    return c;
+}
+
+}  // namespace
+
+void applyplan(session& s) {
+    if (!planapplies(s)) return;
+    const plat::pathrules& rules = plat::nativerules;
+    // All lines at once: asking for line i of the text for every item would be quadratic.
+    const std::vector<std::u16string_view> lines = planlines(s.edittext);
+    const std::u16string deletefiles = plat::deletefolder(s.exepath);
+    // Each line is decided here and nowhere else: the journal's lines, the progress and the moves
+    // all come from this list, in the list's order.
+    const std::vector<decidedmove> plan = decideall(s, lines, deletefiles, rules);
+    const counts c = carryout(s, plan, deletefiles, rules);
 
     if (c.deleted > 0) {
         // The deleted items leave the plan; the others keep their order and get their lines back
