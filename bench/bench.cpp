@@ -36,13 +36,15 @@
 #include "apply.h"
 #include "collect.h"
 #include "filter.h"
-#include "journal.h"
+#include "journal-keep.h"
+#include "journal-line.h"
 #include "mark.h"
 #include "peers.h"
 #include "plan.h"
 #include "platform.h"
 #include "replace.h"
 #include "session.h"
+#include "undo.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
-// Applying the plan: each item skipped, moved into "deletefiles", left alone or renamed, then one summary.
+// Applying the plan: every line decided once, then each item skipped, moved into "deletefiles",
+// left alone or renamed, then one summary.
 #include "apply.h"
 
 #include <cstdint>
@@ -12,21 +13,6 @@
 #include "plan.h"
 
 namespace {
-
-constexpr std::u16string_view skipmark = u"?";
-constexpr std::u16string_view deletemark = u"*";
-
-// Only spaces are trimmed: a tab around a mark makes the line a name, not a mark.
-std::u16string_view trimspaces(std::u16string_view line) {
-    while (!line.empty() && line.front() == u' ') line.remove_prefix(1);
-    while (!line.empty() && line.back() == u' ') line.remove_suffix(1);
-    return line;
-}
-
-std::u16string_view withoutseparators(std::u16string_view path, const plat::pathrules& rules) {
-    while (path.size() > 1 && plat::isseparator(path.back(), rules)) path.remove_suffix(1);
-    return path;
-}
 
 bool sameletters(std::u16string_view a, std::u16string_view b) {
     if (a.size() != b.size()) return false;
@@ -46,19 +32,19 @@ public:
     void add(std::u16string_view from, std::u16string_view to, bool folder) {
         // After a change of letter case on a case-insensitive file system the old name still
         // leads to the item, and the items below it are still where their records say.
-        if (sameletters(withoutseparators(from, rules), withoutseparators(to, rules)) && plat::querypath(from) != -1)
+        if (sameletters(plat::withoutseparators(from, rules), plat::withoutseparators(to, rules)) && plat::querypath(from) != -1)
             return;
-        places.emplace(withoutseparators(from, rules));
+        places.emplace(plat::withoutseparators(from, rules));
         deep = deep || folder;
     }
 
     bool holds(std::u16string_view url) const {
         if (places.empty()) return false;
-        if (places.contains(withoutseparators(url, rules))) return true;
+        if (places.contains(plat::withoutseparators(url, rules))) return true;
         // Only a folder has anything below it; a run that moved files alone looks no further.
         if (!deep) return false;
         for (std::size_t i = 1; i < url.size(); ++i)
-            if (plat::isseparator(url[i], rules) && places.contains(withoutseparators(url.substr(0, i), rules)))
+            if (plat::isseparator(url[i], rules) && places.contains(plat::withoutseparators(url.substr(0, i), rules)))
                 return true;
         return false;
     }
@@ -91,59 +77,6 @@ void stray(fileinfo& f, const plat::movenote& note, const plat::pathrules& rules
     if (!note.strayed.empty()) moveto(f, note.strayed, rules);
 }
 
-// The path with its "." parts, doubled separators and, for a folder, trailing separators left out:
-// "w/./d", "w//d" and (for a folder) "w/d/" all name "w/d". ".." stays: through a link it need not
-// lead back where it came from.
-std::u16string collapsed(std::u16string_view path, bool folder, const plat::pathrules& rules) {
-    std::u16string out;
-    out.reserve(path.size() + 1);
-    bool last = false;  // the last part was "." or empty: the path ends as a folder's would
-    for (std::size_t start = 0; start <= path.size();) {
-        std::size_t end = start;
-        while (end < path.size() && !plat::isseparator(path[end], rules)) ++end;
-        const std::u16string_view part = path.substr(start, end - start);
-        last = part.empty() || part == u".";
-        // The root's separator stays; a part that is empty or "." names no level.
-        if (start == 0 && part.empty() && !path.empty()) out.push_back(rules.join);
-        if (!last) {
-            if (!out.empty() && out.back() != rules.join) out.push_back(rules.join);
-            out.append(part);
-        }
-        start = end + 1;
-    }
-    // A file named as a folder ("f/", "f/.") is not the file: the system refuses such a name.
-    if (last && !folder) out.push_back(u'\0');
-    return out;
-}
-
-// Whether the target names the item's own place in another spelling, so that a move would change
-// nothing: such a line is left alone, as an unchanged one is.
-bool samplace(std::u16string_view target, const fileinfo& f, const plat::pathrules& rules) {
-    return collapsed(target, f.type == 0, rules) == collapsed(f.url, f.type == 0, rules);
-}
-
-// A Windows name may hold a lone surrogate that stands for no byte; the plan shows U+FFFD in its
-// place, the one character the editor can hold for it, and the user cannot type it back. A line
-// that shows the item's own place so, unit for unit, names the item itself: taken at its word it
-// would rename the item to another name, or fail against an item whose name really holds U+FFFD.
-bool shownlossily(std::u16string_view target, std::u16string_view url) {
-    if (target.size() != url.size()) return false;
-    const auto high = [](char16_t u) { return u >= 0xD800 && u <= 0xDBFF; };
-    const auto low = [](char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; };
-    bool lossy = false;
-    for (std::size_t i = 0; i < url.size(); ++i) {
-        if (target[i] == url[i]) continue;
-        const char16_t u = url[i];
-        const bool paired = (high(u) && i + 1 < url.size() && low(url[i + 1])) || (low(u) && i > 0 && high(url[i - 1]));
-        // U+DC80..U+DCFF stand for the bytes of names that are not UTF-8, and reach the editor as
-        // those bytes exactly.
-        const bool lone = (high(u) || low(u)) && !paired && !(u >= 0xDC80 && u <= 0xDCFF);
-        if (!lone || target[i] != u'\ufffd') return false;
-        lossy = true;
-    }
-    return lossy;
-}
-
 void appendnumber(std::u16string& text, std::int32_t n) {
     for (const char c : std::to_string(n)) text.push_back(static_cast<char16_t>(c));
 }
@@ -170,47 +103,63 @@ std::u16string summaryof(const counts& c) {
     return text;
 }
 
-// The place a plan line sends its item to: a line with a full path names it, any other is taken
-// from the item's folder.
-std::u16string targetof(const fileinfo& f, std::u16string_view line, const plat::pathrules& rules) {
-    // Built once, in one allocation.
-    std::u16string target;
-    if (absoluteline(line, rules)) {
-        target = line;
-    } else {
-        const std::u16string_view folder = f.path;
-        target.reserve(folder.size() + line.size());
-        target.append(folder).append(line);
+// After a stop the items not reached are left alone, as a line naming the item itself would leave
+// them.
+void leave(fileinfo& f, counts& c) {
+    f.newurl = f.url;
+    f.renamed = 0;
+    ++c.ignored;
+}
+
+// The record after its move was tried: where the item is now, and the count of its outcome.
+void settle(fileinfo& f, const decidedmove& d, bool done, const plat::movenote& note, vacated& moved, counts& c,
+            const plat::pathrules& rules) {
+    if (done) {
+        moved.add(f.url, d.target, f.type == 0);
+        if (d.kind == outcome::remove) {
+            f.renamed = 2;
+            ++c.deleted;
+            return;
+        }
+        moveto(f, d.target, rules);
+        f.id = note.id;
+        f.newurl = f.url;  // the same text: the two share its buffer
+        f.renamed = 1;
+        ++c.renamed;
+        return;
     }
-    return target;
+    stray(f, note, rules);
+    if (d.kind == outcome::rename) f.newurl = d.target;
+    f.renamed = -1;
+    ++c.failed;
 }
 
-// The target names the item's own place: nothing is moved.
-bool ownplace(std::u16string_view target, const fileinfo& f, const plat::pathrules& rules) {
-    return target == f.url || samplace(target, f, rules) || shownlossily(target, f.url);
+// Every line of the plan decided once, in the list's order.
+std::vector<decidedmove> decideall(const session& s, const std::vector<std::u16string_view>& lines,
+                                   std::u16string_view deletefiles, const plat::pathrules& rules) {
+    std::vector<decidedmove> plan;
+    plan.reserve(s.showlist.size());
+    for (std::size_t i = 0; i < s.showlist.size(); ++i) {
+        plan.push_back(decideline(s.showlist[i], lines[i], deletefiles, rules));
+        plan.back().item = std::uint32_t(i);
+    }
+    return plan;
 }
 
-}  // namespace
-
-// Beside a portable program there is nothing to make; in the user's data folder the program's own
-// folder may be missing the first time.
-void makeparents(std::u16string_view path, const plat::pathrules& rules) {
-    for (std::size_t i = 1; i < path.size(); ++i)
-        if (plat::isseparator(path[i], rules) && !plat::isseparator(path[i - 1], rules) &&
-            plat::querypath(path.substr(0, i)) == -1)
-            plat::makedir(path.substr(0, i));
+// Something other than a folder under the name of "deletefiles" is left alone; the move into it
+// then fails for every marked item.
+bool deletefolderthere(const std::u16string& deletefiles, const plat::pathrules& rules) {
+    if (plat::querypath(deletefiles) != -1) return true;
+    plat::makeparents(deletefiles, rules);
+    return plat::makedir(deletefiles);
 }
 
-bool absoluteline(std::u16string_view line, const plat::pathrules& rules) {
-    if (rules.drives) return line.find(u':') != std::u16string_view::npos;
-    return !line.empty() && plat::isseparator(line.front(), rules);
-}
-
-void applyplan(session& s) {
+// Whether the plan's lines can be taken as the items' lines; if not, the user is told why.
+bool planapplies(session& s) {
     const std::size_t linefeeds = readplan(s);
     if (s.showlist.empty()) {
         s.ui.notice(nolistnotice);
-        return;
+        return false;
     }
     // A name that held a line break spread over two lines when the plan was written, or (a carriage
     // return before the joining line feed) was cut short with the count still right; its lines
@@ -218,139 +167,92 @@ void applyplan(session& s) {
     // texts the plan was written from, not how the boxes stand now.
     if (!planfits(s, linefeeds) || s.splitlines) {
         s.ui.notice(linecountnotice);
-        return;
+        return false;
     }
+    return true;
+}
 
-    const plat::pathrules& rules = plat::nativerules;
-    // All lines at once: asking for line i of the text for every item would be quadratic.
-    const std::vector<std::u16string_view> lines = planlines(s.edittext);
-    const std::u16string deletefiles = plat::deletefolder(s.exepath);
-
+// Carries out the decided lines in their order, each move written in the journal before it is
+// made, and tells each record its outcome.
+counts carryout(session& s, const std::vector<decidedmove>& plan, const std::u16string& deletefiles,
+                const plat::pathrules& rules) {
     // The way back: every move is in the journal before it is made.
-    journal book(s, s.showlist.size(), [&](std::size_t k, journalmove& m) {
-        const fileinfo& f = s.showlist[k];
-        const std::u16string_view line = trimspaces(lines[k]);
-        if (line == skipmark) return false;
-        if (line == deletemark) {
-            m.after = deletefiles;
-            m.after += rules.join;
-            m.after += f.filename();
-        } else {
-            m.after = targetof(f, line, rules);
-            if (ownplace(m.after, f, rules)) return false;
-        }
+    journal book(s, plan.size(), [&](std::size_t k, journalmove& m) {
+        const decidedmove& d = plan[k];
+        if (!d.moves()) return false;
+        const fileinfo& f = s.showlist[d.item];
         m.type = f.type;
         m.id = f.id;
         m.before = f.url;
+        m.after = d.target;
         return true;
     });
-
     counts c;
-    vacated moved(rules, s.showlist.size());
-    meter m(s, stage::apply, s.showlist.size());
+    vacated moved(rules, plan.size());
+    meter m(s, stage::apply, plan.size());
     std::size_t i = 0;
     // A long copy across file systems calls in as it goes, so the window hears from it and a Stop
     // is taken inside it: the copy is given up and the item left where it was.
     plat::listening heard([&] { return m.poll(i); });
+    // After a stop the items not reached are left alone; the item in hand has finished, or, given
+    // up inside its copy, was not reached.
     bool stopped = false;
-    // After a stop the items not reached are left alone, as a line naming the item itself would
-    // leave them; the item in hand has finished, or, given up inside its copy, was not reached.
-    const auto leave = [&](fileinfo& f) {
-        f.newurl = f.url;
-        f.renamed = 0;
-        ++c.ignored;
-    };
-    for (; i < s.showlist.size(); ++i) {
-        fileinfo& f = s.showlist.edit(i);
+    for (; i < plan.size(); ++i) {
+        const decidedmove& d = plan[i];
+        fileinfo& f = s.showlist.edit(d.item);
         stopped = stopped || m.stop(i);
         if (stopped) {
-            leave(f);
+            leave(f, c);
             continue;
         }
-        const std::u16string_view line = trimspaces(lines[i]);
-
-        if (line == skipmark) {
-            f.newurl = skipmark;
+        if (!d.moves()) {
+            f.newurl = d.kind == outcome::skip ? skipmark : std::u16string_view(d.target);
             f.renamed = 0;
             ++c.ignored;
             continue;
         }
-
-        if (line == deletemark) {
+        if (d.kind == outcome::remove) {
             f.newurl = deletemark;
-            // Something other than a folder under that name is left alone; the move into it then
-            // fails for every marked item.
-            if (plat::querypath(deletefiles) == -1) {
-                makeparents(deletefiles, rules);
-                if (!plat::makedir(deletefiles)) {
-                    f.renamed = -1;
-                    ++c.failed;
-                    continue;
-                }
-            }
-            std::u16string target = deletefiles;
-            target += rules.join;
-            target += f.filename();
-            // The user would rather stop than go on without a way back: as after a stop.
-            if (!book.cover(i)) {
-                stopped = true;
-                leave(f);
-                continue;
-            }
-            plat::movenote note;
-            const bool done = !moved.holds(f.url) && plat::movepath(f.url, target, f.id, &note);
-            m.lap();
-            book.moved(i, done, note.id);
-            if (done) {
-                moved.add(f.url, target, f.type == 0);
-                f.renamed = 2;
-                ++c.deleted;
-            } else if (note.stopped) {
-                stopped = true;
-                leave(f);
-            } else {
-                stray(f, note, rules);
+            if (!deletefolderthere(deletefiles, rules)) {
                 f.renamed = -1;
                 ++c.failed;
+                continue;
             }
-            continue;
         }
-
-        std::u16string target = targetof(f, line, rules);
-        if (ownplace(target, f, rules)) {
-            f.newurl = target;
-            f.renamed = 0;
-            ++c.ignored;
-            continue;
-        }
+        // The user would rather stop than go on without a way back: as after a stop.
         if (!book.cover(i)) {
             stopped = true;
-            leave(f);
+            leave(f, c);
             continue;
         }
         plat::movenote note;
-        const bool done = !moved.holds(f.url) && plat::movepath(f.url, target, f.id, &note);
+        const bool done = !moved.holds(f.url) && plat::movepath(f.url, d.target, f.id, &note);
         m.lap();
         book.moved(i, done, note.id);
-        if (done) {
-            moved.add(f.url, target, f.type == 0);
-            moveto(f, target, rules);
-            f.id = note.id;
-            f.newurl = f.url;  // the same text: the two share its buffer
-            f.renamed = 1;
-            ++c.renamed;
-        } else if (note.stopped) {
+        if (!done && note.stopped) {
             stopped = true;
-            leave(f);
-        } else {
-            stray(f, note, rules);
-            f.newurl = target;
-            f.renamed = -1;
-            ++c.failed;
+            leave(f, c);
+            continue;
         }
+        settle(f, d, done, note, moved, c, rules);
     }
     // The journal keeps the moves made before the summary shows.
     book.finish();
+    return c;
+}
+
+}  // namespace
+
+void applyplan(session& s) {
+    if (!planapplies(s)) return;
+    const plat::pathrules& rules = plat::nativerules;
+    // All lines at once: asking for line i of the text for every item would be quadratic.
+    const std::vector<std::u16string_view> lines = planlines(s.edittext);
+    const std::u16string deletefiles = plat::deletefolder(s.exepath);
+    // Each line is decided here and nowhere else: the journal's lines, the progress and the moves
+    // all come from this list, in the list's order.
+    const std::vector<decidedmove> plan = decideall(s, lines, deletefiles, rules);
+    const counts c = carryout(s, plan, deletefiles, rules);
 
     if (c.deleted > 0) {
         // The deleted items leave the plan; the others keep their order and get their lines back

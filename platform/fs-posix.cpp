@@ -30,7 +30,7 @@ kind classify(std::u16string_view path, itemid* id) {
     if (id) *id = {};
     if (path.empty()) return kind::missing;
     // Trailing separators are ignored, but "/" itself is the root, not an empty path.
-    while (path.size() > 1 && path.back() == u'/') path.remove_suffix(1);
+    path = withoutseparators(path, posixrules);
     std::string bytes;
     if (!osbytes(path, bytes)) return kind::missing;
     struct stat own;

@@ -19,7 +19,6 @@ namespace {
 // must leave room for an 8.3 name: a path up to this length is given to the system as written.
 constexpr std::size_t classiclength = MAX_PATH - 12 - 1;
 
-std::atomic<idfault> fault{idfault::none};
 std::atomic<const char*> lastway{"FindFirstFileW"};
 
 // A 64-bit mix (splitmix64's finalizer): folds the parts of a fingerprint into IDs that differ
@@ -32,28 +31,37 @@ std::uint64_t mix(std::uint64_t x) {
     return x ^ (x >> 31);
 }
 
-// The counter behind unstable IDs, as a network drive may give them.
+// The counter behind IDs that are new at each asking, as a network drive may give them.
 std::uint64_t fresh() {
     static std::atomic<std::uint64_t> n{1};
     return mix(n++);
 }
 
-// A file ID as the (possibly faulty) file system reports it: wide for a 128-bit one.
-void faulted(std::uint64_t& low, std::uint64_t& high, bool wide) {
-    switch (fault.load()) {
-    case idfault::refs:
+// The item's identity from a file ID the system reports for it on volume v: wide for a 128-bit
+// ID, else a 64-bit index. The volume's IDs are taken as it reports them, lies and all.
+itemid reported(const volume& v, std::uint64_t low, std::uint64_t high, bool wide) {
+    switch (v.ids) {
+    case idlie::narrow:
         if (!wide) low = 0x5151;
         break;
-    case idfault::fat:
+    case idlie::all:
         low = 0x5151;
         high = 0;
         break;
-    case idfault::unstable:
-        low = fresh();
-        break;
-    case idfault::none: break;
+    case idlie::fresh: low = fresh(); break;
+    case idlie::none: break;
     }
+    return {v.serial, low, high};
 }
+
+// The identity that a 128-bit file ID gives, and the one that a 64-bit file index gives.
+itemid idof(const volume& v, const FILE_ID_128& id) {
+    std::uint64_t low = 0, high = 0;
+    std::memcpy(&low, id.Identifier, 8);
+    std::memcpy(&high, id.Identifier + 8, 8);
+    return reported(v, low, high, true);
+}
+itemid idof(const volume& v, std::uint64_t index) { return reported(v, index, 0, false); }
 
 std::uint64_t quad(const LARGE_INTEGER& v) { return std::uint64_t(v.QuadPart); }
 
@@ -112,9 +120,20 @@ bool trustsids(std::wstring_view fsname, DWORD flags, bool remote) {
     return equalsname(fsname, L"NTFS") || equalsname(fsname, L"ReFS");
 }
 
-namespace {
+volume decidevolume(std::uint64_t serial, std::wstring_view fsname, DWORD flags, bool remote) {
+    volumeanswer answer{std::u16string(fsname.begin(), fsname.end()), remote};
+    callvolumehook(answer);
+    const std::wstring name(answer.fsname.begin(), answer.fsname.end());
+    volume v;
+    v.serial = serial;
+    v.remote = answer.remote;
+    v.trusted = trustsids(name, flags, answer.remote);
+    v.wide = equalsname(name, L"ReFS");
+    v.ids = answer.ids;
+    return v;
+}
 
-std::atomic<unsigned> generation{1};
+namespace {
 
 // The volumes met so far, by serial and whether reached over the network. A volume's file system
 // does not change while the program runs, and asking for it costs more than the rest of a folder's
@@ -133,16 +152,18 @@ thread_local unsigned volumesof = 0;
 
 // The entry stays valid until the next volume is added.
 knownvolume* remembered(std::uint64_t serial, bool remote) {
-    if (volumesof != generation.load()) {
+    // What was decided under another hook on volumes no longer holds.
+    if (volumesof != volumehookchanges()) {
         volumes.clear();
-        volumesof = generation.load();
+        volumesof = volumehookchanges();
     }
     for (knownvolume& k : volumes)
         if (k.serial == serial && k.remote == remote) return &k;
     return nullptr;
 }
 
-// The volume's own answers: its serial, its file system's name and flags.
+// What the volume says of itself (its serial, its file system's name and flags), and so how its
+// items are told apart.
 bool askvolume(HANDLE h, bool remote, volume& v) {
     wchar_t name[MAX_PATH + 1] = {};
     DWORD serial = 0, flags = 0, longest = 0;
@@ -154,17 +175,7 @@ bool askvolume(HANDLE h, bool remote, volume& v) {
         serial = info.dwVolumeSerialNumber;
         name[0] = L'\0';
     }
-    std::wstring_view fsname = name;
-    switch (fault.load()) {
-    case idfault::refs: fsname = L"ReFS"; break;
-    case idfault::fat: fsname = L"FAT32"; break;
-    case idfault::unstable: remote = true; break;
-    case idfault::none: break;
-    }
-    v.serial = serial;
-    v.remote = remote;
-    v.trusted = trustsids(fsname, flags, remote);
-    v.wide = equalsname(fsname, L"ReFS");
+    v = decidevolume(serial, name, flags, remote);
     return true;
 }
 
@@ -222,19 +233,13 @@ bool identityof(HANDLE h, const volume& v, const selfinfo* self, itemid& id) {
             self = &asked;
         }
         if (self->wide) {
-            std::uint64_t low = 0, high = 0;
-            std::memcpy(&low, self->info.FileId.Identifier, 8);
-            std::memcpy(&high, self->info.FileId.Identifier + 8, 8);
-            faulted(low, high, true);
-            id = {v.serial, low, high};
+            id = idof(v, self->info.FileId);
             return id.known();
         }
         // Before Windows 8 the 64-bit index is the only ID there is.
         BY_HANDLE_FILE_INFORMATION info;
         if (!GetFileInformationByHandle(h, &info)) return false;
-        std::uint64_t low = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow, high = 0;
-        faulted(low, high, false);
-        id = {v.serial, low, 0};
+        id = idof(v, (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow);
         return id.known();
     }
     // The item's own answers about its kind, size and times, without its volume's.
@@ -268,30 +273,36 @@ bool fileindex(HANDLE h, std::uint64_t& index) {
     return true;
 }
 
+// Whether the volume's 64-bit file indexes are its IDs, so that an item there is told by its index
+// alone: the folder's 128-bit ID is its 64-bit index and nothing more (so on NTFS), or there is no
+// 128-bit ID (before Windows 8). Asked of the first folder of the volume that needs it, for moves
+// and listings alike, and kept with the volume.
+bool narrowids(HANDLE h, const volume& v, const selfinfo& self) {
+    if (!v.trusted || v.wide) return false;
+    if (!self.wide) return true;
+    knownvolume* known = facts(v);
+    if (known && known->narrow != 0) return known->narrow > 0;
+    std::uint64_t index = 0;
+    if (!fileindex(h, index)) return false;
+    const bool narrow = idof(v, self.info.FileId) == idof(v, index);
+    if (known) known->narrow = narrow ? 1 : -1;
+    return narrow;
+}
+
 }  // namespace
 
 bool foldervolume(HANDLE h, volume& v, bool& narrow) {
     selfinfo self;
     narrow = false;
     if (!volumeof(h, v, self) || v.serial == 0) return false;
-    if (!v.trusted || v.wide) return true;
-    // Before Windows 8 the 64-bit index is the only ID there is; since, on NTFS the 128-bit ID is
-    // the index widened, which the folder's own two answers show.
-    std::uint64_t index = 0, low = 0, high = 0;
-    if (!fileindex(h, index)) return true;
-    if (self.wide) {
-        std::memcpy(&low, self.info.FileId.Identifier, 8);
-        std::memcpy(&high, self.info.FileId.Identifier + 8, 8);
-    }
-    narrow = !self.wide || (high == 0 && low == index);
+    narrow = narrowids(h, v, self);
     return true;
 }
 
 bool identityon(HANDLE h, const volume& v, bool narrow, itemid& id) {
-    std::uint64_t low = 0, high = 0;
-    if (!v.trusted || !narrow || !fileindex(h, low)) return identityof(h, v, nullptr, id);
-    faulted(low, high, true);
-    id = {v.serial, low, high};
+    std::uint64_t index = 0;
+    if (!v.trusted || !narrow || !fileindex(h, index)) return identityof(h, v, nullptr, id);
+    id = idof(v, index);
     return id.known();
 }
 
@@ -309,12 +320,6 @@ bool fileid(const std::wstring& path, itemid& id, bool own) {
 }
 
 const char* listingway() { return lastway.load(); }
-
-void setidfault(idfault f) {
-    fault = f;
-    // What was known of the volumes was told under the old fault.
-    ++generation;
-}
 
 }  // namespace win
 
@@ -450,7 +455,7 @@ struct rawentry {
     std::size_t length;
     DWORD attributes;
     std::uint64_t size, created, written;
-    std::uint64_t low, high;
+    itemid id;  // as its file ID gives it
 };
 
 enum class bulk { done, unsupported, failed, stopped };
@@ -504,16 +509,12 @@ bulk bulklisting(HANDLE h, const std::wstring& folder, const win::volume& v, win
             if (way == FileIdExtdDirectoryInfo) {
                 const auto* x = reinterpret_cast<const FILE_ID_EXTD_DIR_INFO*>(at);
                 e = {x->FileName, x->FileNameLength / sizeof(wchar_t), x->FileAttributes, win::quad(x->EndOfFile),
-                     win::quad(x->CreationTime), win::quad(x->LastWriteTime), 0, 0};
-                std::memcpy(&e.low, x->FileId.Identifier, 8);
-                std::memcpy(&e.high, x->FileId.Identifier + 8, 8);
-                win::faulted(e.low, e.high, true);
+                     win::quad(x->CreationTime), win::quad(x->LastWriteTime), win::idof(v, x->FileId)};
                 next = x->NextEntryOffset;
             } else {
                 const auto* x = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(at);
                 e = {x->FileName, x->FileNameLength / sizeof(wchar_t), x->FileAttributes, win::quad(x->EndOfFile),
-                     win::quad(x->CreationTime), win::quad(x->LastWriteTime), win::quad(x->FileId), 0};
-                win::faulted(e.low, e.high, false);
+                     win::quad(x->CreationTime), win::quad(x->LastWriteTime), win::idof(v, win::quad(x->FileId))};
                 next = x->NextEntryOffset;
             }
             if (!dotname(e.name, e.length)) {
@@ -523,8 +524,8 @@ bulk bulklisting(HANDLE h, const std::wstring& folder, const win::volume& v, win
                 d.name.assign(reinterpret_cast<const char16_t*>(e.name), e.length);
                 if (!v.trusted) {
                     d.id = win::fingerprint(v.serial, d.folder, e.size, e.created, e.written);
-                } else if (e.low != 0 || e.high != 0) {
-                    d.id = {v.serial, e.low, e.high};
+                } else if (e.id.ino != 0 || e.id.high != 0) {
+                    d.id = e.id;
                 } else {
                     // A file system that lists no ID for this entry: it is looked up.
                     entrypath.assign(folder).append(e.name, e.length);
@@ -538,25 +539,6 @@ bulk bulklisting(HANDLE h, const std::wstring& folder, const win::volume& v, win
     entries.resize(count);
     win::lastway = way == FileIdExtdDirectoryInfo ? "FileIdExtdDirectoryInfo" : "FileIdBothDirectoryInfo";
     return bulk::done;
-}
-
-// Whether the volume's 64-bit file indexes are its IDs: the folder's 128-bit ID is its 64-bit
-// index and nothing more (so on NTFS, and before Windows 8, which knows no 128-bit IDs). Asked of
-// the first folder of a volume that lists by the 64-bit class, and kept.
-bool narrowids(HANDLE h, const win::volume& v, const win::selfinfo& self, win::knownvolume* known) {
-    if (v.wide) return false;
-    if (!self.wide) return true;
-    if (known && known->narrow != 0) return known->narrow > 0;
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(h, &info)) return false;
-    std::uint64_t low = 0, high = 0, index = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow, none = 0;
-    std::memcpy(&low, self.info.FileId.Identifier, 8);
-    std::memcpy(&high, self.info.FileId.Identifier + 8, 8);
-    win::faulted(low, high, true);
-    win::faulted(index, none, false);
-    const bool narrow = high == 0 && low == index;
-    if (known) known->narrow = narrow ? 1 : -1;
-    return narrow;
 }
 
 }  // namespace
@@ -588,7 +570,7 @@ bool readfolder(std::u16string_view path, std::vector<direntry>& entries, folder
         id = identify(h, v, self);
         // What is known of the volume is read and learned before the first entry: an entry listed
         // with a zero ID is looked up on its own, which may add another volume.
-        const auto narrow = [&] { return narrowids(h, v, self, win::facts(v)); };
+        const auto narrow = [&] { return win::narrowids(h, v, self); };
         got = bulklisting(h, folder, v, win::facts(v), narrow, entries);
     } else {
         id = unique();

@@ -21,6 +21,11 @@ std::size_t lastseparator(std::u16string_view path, const pathrules& rules) {
 }
 }  // namespace
 
+std::u16string_view withoutseparators(std::u16string_view path, const pathrules& rules) {
+    while (path.size() > 1 && isseparator(path.back(), rules)) path.remove_suffix(1);
+    return path;
+}
+
 std::u16string_view dirpart(std::u16string_view path, const pathrules& rules) {
     const std::size_t k = lastseparator(path, rules);
     return k == std::u16string_view::npos ? std::u16string_view() : path.substr(0, k + 1);

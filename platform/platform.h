@@ -78,6 +78,9 @@ std::u16string_view namepart(std::u16string_view path, const pathrules& rules = 
 // Scanning back from the end, stop at the first dot, separator or space; a dot that is neither the
 // first character nor directly after a separator starts the extension (which may be empty).
 std::u16string_view extpart(std::u16string_view path, const pathrules& rules = nativerules);
+// The path without the separators at its end (a folder's "d/" is "d"). Its first character always
+// stays, so the root "/" stays whole and a path of separators alone never becomes empty.
+std::u16string_view withoutseparators(std::u16string_view path, const pathrules& rules = nativerules);
 
 // ---- Lookups and listings -------------------------------------------------------------------------
 
@@ -120,6 +123,9 @@ std::int64_t querypath(std::u16string_view path);
 
 // Creates the last level of the path only; true on success.
 bool makedir(std::u16string_view path);
+// Makes the folders above a path that are missing, top down, with makedir; whether the path
+// itself can then be made is for its caller to find out.
+void makeparents(std::u16string_view path, const pathrules& rules = nativerules);
 
 // What a move tells besides success.
 struct movenote {
@@ -166,6 +172,33 @@ void setmovehook(movehook hook);
 // Calls the hook if one is set; the platform's moves call this.
 void callmovehook(movestep step, std::u16string_view first, std::u16string_view second);
 bool hasmovehook();
+
+// What a volume says of itself when the layer first meets it, where how its items are told apart
+// depends on it (on Windows: its file IDs are trusted on NTFS and ReFS only, and never over the
+// network; on POSIX an item is its device and inode on any volume, and no volume is asked). A test
+// may change the answer to meet a file system, or file IDs that lie, that this machine does not
+// have (no drive under Wine is ReFS, FAT or a network drive).
+enum class idlie : std::uint8_t {
+    none,    // the file IDs as the system reports them: the only answer a real volume gives
+    narrow,  // every 64-bit file index is one and the same; the 128-bit IDs hold (as on ReFS)
+    all,     // every file ID, 64- or 128-bit, is one and the same (as on FAT)
+    fresh,   // every file ID is new each time it is asked for (as a network drive may give them)
+};
+struct volumeanswer {
+    std::u16string fsname;  // its file system's name ("NTFS", "ReFS", "FAT32"); empty when it does not say
+    bool remote = false;    // it is reached over the network
+    idlie ids = idlie::none;
+};
+using volumehook = std::function<void(volumeanswer& answer)>;
+// Sets the hook (an empty one removes it); for tests only, not thread-safe against running lookups.
+// What was decided of the volumes met before is decided again.
+void setvolumehook(volumehook hook);
+// Lets the hook change a volume's answer, if one is set; the platform calls this at the one place
+// where it decides, once per volume, how the volume's items are told apart.
+void callvolumehook(volumeanswer& answer);
+// How many times the hook was set: what a platform decided of a volume under another count is
+// decided again.
+unsigned volumehookchanges();
 
 // ---- Long work ------------------------------------------------------------------------------------
 

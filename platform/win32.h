@@ -20,7 +20,7 @@ namespace plat::win {
 // normalized as the system would); a shorter one stays exactly as written.
 bool syspath(std::u16string_view path, std::wstring& out);
 
-// What a volume tells about the identities of its items.
+// How the items of a volume are told apart: what was decided of it, once per volume.
 struct volume {
     std::uint64_t serial = 0;
     // Its file IDs name one item each and stay with it through renames: NTFS or ReFS on this
@@ -31,11 +31,18 @@ struct volume {
     bool wide = false;
     // It is reached over the network.
     bool remote = false;
+    // How its file IDs behave, as a test made the volume say (plat::setvolumehook).
+    idlie ids = idlie::none;
 };
 
 // Whether a volume's file IDs are to be trusted, from its file system's name and flags and
 // whether it is reached over the network.
 bool trustsids(std::wstring_view fsname, DWORD flags, bool remote);
+
+// How the items of a volume are told apart, from what it says of itself: its file system's name
+// and flags, and whether it is reached over the network. The one place where this is decided, for
+// lookups and listings alike, and the one place where the test hook on volumes is heard.
+volume decidevolume(std::uint64_t serial, std::wstring_view fsname, DWORD flags, bool remote);
 
 // The volume of an open item, and when id is given the item's identity on it: volume serial and
 // 128-bit (or 64-bit) file ID where IDs hold, otherwise the item's kind, size and times. What a
@@ -63,15 +70,5 @@ bool fileid(const std::wstring& path, itemid& id, bool own);
 // How the last folder was listed: "FileIdExtdDirectoryInfo", "FileIdBothDirectoryInfo" or
 // "FindFirstFileW" (one lookup per entry for its identity).
 const char* listingway();
-
-// For tests: makes the layer see every file system as one whose identities fail in a known way,
-// as no file system under Wine does.
-enum class idfault {
-    none,
-    refs,      // "ReFS": every 64-bit file index is one and the same; the 128-bit IDs hold
-    fat,       // "FAT32": every file ID, 64- or 128-bit, is one and the same
-    unstable,  // a network drive showing "NTFS": every file ID is new each time it is asked for
-};
-void setidfault(idfault fault);
 
 }  // namespace plat::win

@@ -8,6 +8,7 @@
 #include "filter.h"
 #include "fixture.h"
 #include "plan.h"
+#include "records.h"
 #include "testhost.h"
 #include "tree.h"
 
@@ -531,6 +532,48 @@ TEST(absoluteline, followsthepathrules) {
         EXPECT_EQ(absoluteline(r.line, plat::posixrules), r.posix) << plat::toutf8(r.line);
         // The rule applyplan takes is the platform's own.
         EXPECT_EQ(absoluteline(r.line, plat::nativerules), windowsrules() ? r.windows : r.posix) << plat::toutf8(r.line);
+    }
+}
+
+// What a plan line does with its item, decided once for applying and for any check of the plan:
+// the marks (spaces around them trimmed, nothing else), the item's own place in any spelling, and
+// the target of a move, joined to the item's folder unless the line is a full path.
+TEST(decideline, marksownplaceandtargets) {
+    const std::u16string root = windowsrules() ? u"C:\\r\\" : u"/r/";
+    const std::u16string deletefiles = windowsrules() ? u"C:\\prog\\deletefiles" : u"/prog/deletefiles";
+    const std::u16string sep(1, plat::nativerules.join);
+    const fileinfo file = record(root + u"a.txt", 1);
+    const fileinfo folder = record(root + u"d", 0);
+    constexpr std::uint8_t moving = needsitem | needsfree | needsfolder;
+    const struct {
+        const fileinfo& f;
+        std::u16string line;
+        outcome kind;
+        std::u16string target;
+        std::uint8_t needs;
+    } rows[] = {
+        {file, u"?", outcome::skip, u"", 0},
+        {file, u"  ?  ", outcome::skip, u"", 0},
+        {file, u"\t?", outcome::rename, root + u"\t?", moving},
+        {file, u"*", outcome::remove, deletefiles + sep + u"a.txt", needsitem | needsfree | makesfolder},
+        {file, u" * ", outcome::remove, deletefiles + sep + u"a.txt", needsitem | needsfree | makesfolder},
+        {file, u"a.txt", outcome::leave, root + u"a.txt", 0},
+        {file, u"./a.txt", outcome::leave, root + u"./a.txt", 0},
+        {file, root + u"a.txt", outcome::leave, root + u"a.txt", 0},
+        {file, u"a.txt/", outcome::rename, root + u"a.txt/", moving},
+        {file, u"b.txt", outcome::rename, root + u"b.txt", moving},
+        {file, u"sub/b.txt", outcome::rename, root + u"sub/b.txt", moving},
+        {file, root + u"other" + sep + u"b.txt", outcome::rename, root + u"other" + sep + u"b.txt", moving},
+        {folder, u"d/", outcome::leave, root + u"d/", 0},
+        {folder, u"e", outcome::rename, root + u"e", moving},
+    };
+    for (const auto& r : rows) {
+        const decidedmove d = decideline(r.f, r.line, deletefiles);
+        SCOPED_TRACE(plat::toutf8(r.f.url) + " <- \"" + plat::toutf8(r.line) + "\"");
+        EXPECT_EQ(d.kind, r.kind);
+        EXPECT_EQ(d.target, r.target);
+        EXPECT_EQ(d.needs, r.needs);
+        EXPECT_EQ(d.moves(), r.kind == outcome::remove || r.kind == outcome::rename);
     }
 }
 

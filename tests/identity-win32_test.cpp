@@ -3,6 +3,7 @@
 // across volumes whose source cannot be removed, and paths longer than the classic limit.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <iostream>
 #include <map>
 #include <set>
@@ -22,27 +23,39 @@
 
 namespace {
 
-// The layer's view of identities for one scope.
+// What the volumes say of themselves: as the system says, or as a file system whose IDs fail in a
+// known way, through the layer's hook on volumes (no file system under Wine is one of these).
+struct volumefault {
+    const char* name;
+    void (*say)(plat::volumeanswer& answer);
+};
+const volumefault allfaults[] = {
+    {"as the system says", [](plat::volumeanswer&) {}},
+    {"ReFS, 64-bit indexes shared",
+     [](plat::volumeanswer& a) {
+         a.fsname = u"ReFS";
+         a.ids = plat::idlie::narrow;
+     }},
+    {"FAT32, every ID shared",
+     [](plat::volumeanswer& a) {
+         a.fsname = u"FAT32";
+         a.ids = plat::idlie::all;
+     }},
+    {"network drive, IDs new at each asking",
+     [](plat::volumeanswer& a) {
+         a.remote = true;
+         a.ids = plat::idlie::fresh;
+     }},
+};
+
+// The volumes' answers for one scope.
 class faultguard {
 public:
-    explicit faultguard(plat::win::idfault f) { plat::win::setidfault(f); }
-    ~faultguard() { plat::win::setidfault(plat::win::idfault::none); }
+    explicit faultguard(const volumefault& f) { plat::setvolumehook(f.say); }
+    ~faultguard() { plat::setvolumehook({}); }
     faultguard(const faultguard&) = delete;
     faultguard& operator=(const faultguard&) = delete;
 };
-
-const char* faultname(plat::win::idfault f) {
-    switch (f) {
-    case plat::win::idfault::none: return "as the system says";
-    case plat::win::idfault::refs: return "ReFS, 64-bit indexes shared";
-    case plat::win::idfault::fat: return "FAT32, every ID shared";
-    case plat::win::idfault::unstable: return "network drive, IDs new at each asking";
-    }
-    return "";
-}
-
-constexpr plat::win::idfault allfaults[] = {plat::win::idfault::none, plat::win::idfault::refs, plat::win::idfault::fat,
-                                           plat::win::idfault::unstable};
 
 // Every url of the list, relative to the tree with "/" separators.
 std::set<std::string> urls(const itemlist& list, const tree& t) {
@@ -105,12 +118,63 @@ TEST(identity, trustsidsofknownfilesystemsonly) {
             << std::string(r.name, r.name + wcslen(r.name)) << (r.remote ? " over the network" : "");
 }
 
+// How a volume's items are told apart is decided from what the volume says of itself, and the hook
+// on volumes changes that answer there: once per volume met (and per thread, which keeps what it
+// met), never once per lookup, however many items a walk and its lookups see.
+TEST(identity, decidedoncepervolumefromitsanswer) {
+    struct row {
+        const wchar_t* name;
+        bool remote;
+        bool trusted;
+        bool wide;
+    };
+    const row rows[] = {
+        {L"NTFS", false, true, false}, {L"ReFS", false, true, true}, {L"FAT32", false, false, false},
+        {L"NTFS", true, false, false}, {L"", false, false, false},
+    };
+    for (const row& r : rows) {
+        const plat::win::volume v = plat::win::decidevolume(7, r.name, 0, r.remote);
+        const std::string name(r.name, r.name + wcslen(r.name));
+        EXPECT_EQ(v.serial, 7u) << name;
+        EXPECT_EQ(v.trusted, r.trusted) << name << (r.remote ? " over the network" : "");
+        EXPECT_EQ(v.wide, r.wide) << name;
+        EXPECT_EQ(v.remote, r.remote) << name;
+        EXPECT_EQ(v.ids, plat::idlie::none) << name;
+    }
+
+    std::atomic<int> heard{0};
+    plat::setvolumehook([&](plat::volumeanswer& a) {
+        ++heard;
+        a.fsname = u"FAT32";
+        a.ids = plat::idlie::all;
+    });
+    const plat::win::volume fat = plat::win::decidevolume(7, L"NTFS", 0, false);
+    EXPECT_FALSE(fat.trusted);
+    EXPECT_EQ(fat.ids, plat::idlie::all);
+    EXPECT_EQ(heard.load(), 1);
+
+    tree t;
+    for (const std::string folder : {"a", "b", "c/d"})
+        for (const std::string name : {"x", "y", "z"}) t.file(folder + "/" + name, name);
+    heard = 0;
+    testhost h;
+    session s{h};
+    h.boxes[control::subfolders] = true;
+    collectitems(s, t.u());
+    ASSERT_EQ(s.filelist.size(), 14u);
+    for (const fileinfo& f : s.filelist) EXPECT_NE(plat::classify(f.url), plat::kind::missing);
+    std::cout << "the hook on volumes heard " << heard.load() << " times for " << s.filelist.size() << " items\n";
+    EXPECT_GE(heard.load(), 1);
+    EXPECT_LE(heard.load(), 3);
+    plat::setvolumehook({});
+}
+
 // Whatever the file system does with its IDs, a walk leaves nothing out and a plan renames every
 // item; where IDs are shared, a guard trusting them would see every folder as visited already, and
 // where they change, every move would fail.
 TEST(identity, collectsandrenameswhateveridsdo) {
-    for (const plat::win::idfault fault : allfaults) {
-        SCOPED_TRACE(faultname(fault));
+    for (const volumefault& fault : allfaults) {
+        SCOPED_TRACE(fault.name);
         tree t;
         t.file("a/x", "1");
         t.file("b/y", "22");
@@ -162,8 +226,8 @@ TEST(identity, collectsandrenameswhateveridsdo) {
 // under the other name, and the move must not take the stranger. Where IDs hold, the ID tells;
 // where they do not, the file's size and times do.
 TEST(identity, catchesanoutsideswapwhateveridsdo) {
-    for (const plat::win::idfault fault : allfaults) {
-        SCOPED_TRACE(faultname(fault));
+    for (const volumefault& fault : allfaults) {
+        SCOPED_TRACE(fault.name);
         tree t;
         t.file("one", "1");
         t.file("two", "twotwo");
@@ -188,8 +252,8 @@ TEST(identity, catchesanoutsideswapwhateveridsdo) {
 // record that takes it moves the item again; where IDs do not hold, a rename may change what tells
 // the item (Wine's creation times follow the change).
 TEST(identity, amoveditemmovesagainbyitsnewidentity) {
-    for (const plat::win::idfault fault : allfaults) {
-        SCOPED_TRACE(faultname(fault));
+    for (const volumefault& fault : allfaults) {
+        SCOPED_TRACE(fault.name);
         tree t;
         t.file("one", "1");
         t.folder("dir/inner");

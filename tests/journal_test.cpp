@@ -8,10 +8,12 @@
 #include "apply.h"
 #include "disk.h"
 #include "fixture.h"
-#include "journal.h"
+#include "journal-keep.h"
+#include "journal-line.h"
 #include "plan.h"
 #include "testhost.h"
 #include "tree.h"
+#include "undo.h"
 
 namespace {
 

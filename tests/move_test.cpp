@@ -50,6 +50,17 @@ TEST(makedir, createsthelastlevelonly) {
     EXPECT_FALSE(plat::makedir(t.u("f")));
 }
 
+// The folders above a path are made, top down, through doubled separators, and the path itself
+// is left for its caller; a file on the way stops what lies below it and is left as it was.
+TEST(makeparents, makesthemissingfoldersabovethepath) {
+    tree t;
+    t.folder("a");
+    t.file("f", "kept");
+    plat::makeparents(t.u("a/b//c/leaf"));
+    plat::makeparents(t.u("f/g/leaf"));
+    EXPECT_EQ(picture(t.at()), entries({"a/", "a/b/", "a/b/c/", "f=kept"}));
+}
+
 TEST(exepath, isthetestprogram) {
     const std::u16string p = plat::exepath();
     ASSERT_FALSE(p.empty());

@@ -87,4 +87,22 @@ TEST(paths, separators) {
     EXPECT_EQ(plat::dirpart(u"C:\\d\\e"), windowsrules() ? u"C:\\d\\" : u"");
 }
 
+// Only the separators at the end go, under each platform's rules; the first character stays, so a
+// root or a path of separators alone is never emptied.
+TEST(paths, withoutseparators) {
+    const struct {
+        std::u16string path;
+        std::u16string windows;
+        std::u16string posix;
+    } rows[] = {
+        {u"", u"", u""},           {u"/", u"/", u"/"},         {u"//", u"/", u"/"},
+        {u"a/b//", u"a/b", u"a/b"}, {u"a\\", u"a", u"a\\"}, {u"C:\\", u"C:", u"C:\\"},
+        {u"\\\\srv\\x\\", u"\\\\srv\\x", u"\\\\srv\\x\\"}, {u"name", u"name", u"name"},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(plat::withoutseparators(r.path, plat::windowsrules), r.windows) << plat::toutf8(r.path);
+        EXPECT_EQ(plat::withoutseparators(r.path, plat::posixrules), r.posix) << plat::toutf8(r.path);
+    }
+}
+
 }  // namespace

@@ -3,10 +3,11 @@
 
 #include "collect.h"
 #include "commands.h"
-#include "journal.h"
+#include "journal-keep.h"
 #include "pathlist.h"
 #include "plan.h"
 #include "platform.h"
+#include "undo.h"
 
 namespace {
 // A collection stopped by the user leaves the path box and the last path list as they were, too.
@@ -65,9 +66,9 @@ void oncontrol(pathinput& w, origin from) {
 }  // namespace
 
 std::u16string stripfolder(std::u16string path) {
-    // Only the trailing separators go: the root "/" would otherwise become empty, and a path that
-    // begins with separators (absolute, or a network share) must keep them.
-    while (path.size() > 1 && plat::isseparator(path.back())) path.pop_back();
+    // Only the trailing separators go: the root "/" stays whole, and a path that begins with
+    // separators (absolute, or a network share) keeps them.
+    path.resize(plat::withoutseparators(path).size());
     return path;
 }
 
