@@ -160,6 +160,8 @@ private:
 
 // The texts first, then the numbers side by side. The name and the extension end the url, so a
 // record keeps their lengths rather than two more texts: a million records are 24 MB smaller so.
+// It stays a plain aggregate whose every member moves as its bytes (movesasbytes): its array
+// moves it so, and checks that it may.
 struct fileinfo {
     itemtext url;              // full path of the item
     itemtext path;             // directory part of url, separator included
@@ -200,7 +202,6 @@ class recordarray {
     // Records move as their bytes, when the block grows and when the sort places them: a member
     // that could not (one that points into the record itself) must never be added.
     static_assert(membersmoveasbytes<fileinfo>, "fileinfo holds a member that may not be moved as its bytes");
-
 
 public:
     recordarray() = default;
