@@ -1,4 +1,4 @@
-// Large buffers on POSIX: anonymous mappings, in huge pages where the kernel gives them on request.
+// The pages of large blocks on POSIX: anonymous mappings, in huge pages where the kernel gives them on request.
 #include <sys/mman.h>
 #include <unistd.h>
 
