@@ -83,16 +83,14 @@ bool walk(itemlist& filelist, std::size_t given, textwriter& texts, meter& m, st
     return true;
 }
 
-}  // namespace
-
-bool collectitems(session& s, std::u16string_view pathlist) {
-    const bool deep = s.ui.ticked(control::subfolders);
-    // The new list is built beside the old one, which stays whole until the walk has finished.
-    itemlist found;
-    meter m(s, stage::collect);
+// Collects the records of the given paths into found, walking the folders when deep. False when
+// the host asked to stop.
+bool gather(std::u16string_view pathlist, bool deep, itemlist& found, meter& m) {
     // Only the line feed separates: every field counts, an empty one or one ending in "\r" too,
     // and simply finds nothing.
     std::size_t taken = 0;
+    // The urls of the walk are written into shared buffers; when the writer ends, the end of its
+    // last buffer, made ready ahead of writes that did not come, goes back.
     textwriter texts;
     // A huge folder on a slow share is listed in one call, which calls in as it goes.
     plat::listening heard([&] { return m.poll(found.size() + taken); });
@@ -109,13 +107,21 @@ bool collectitems(session& s, std::u16string_view pathlist) {
             found.append(makerecord(p, 0, 0, id));
             if (deep && !walk(found, found.size() - 1, texts, m, taken)) return false;
         }
-        if (end == std::u16string_view::npos) break;
+        if (end == std::u16string_view::npos) return true;
         start = end + 1;
     }
-    // Filling the list and its texts made memory ready a little ahead of the writes: what no
-    // write reached goes back.
+}
+
+}  // namespace
+
+bool collectitems(session& s, std::u16string_view pathlist) {
+    // The new list is built beside the old one, which stays whole until the walk has finished.
+    itemlist found;
+    meter m(s, stage::collect);
+    if (!gather(pathlist, s.ui.ticked(control::subfolders), found, m)) return false;
+    // Filling the list made memory ready a little ahead of its records: what no record reached
+    // goes back.
     found.trim();
-    texts.trim();
     found.sortbyurl();
     s.filelist = std::move(found);
     s.showlist.copyfrom(s.filelist);

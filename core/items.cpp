@@ -6,71 +6,43 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <type_traits>
+#include <utility>
 
 #include "platform.h"
 
 void itemtext::make(std::u16string_view text) {
     if (text.empty()) return;
     // Lengths and offsets are kept in 32 bits, so that a text is two words; no path comes near.
-    if (text.size() > UINT32_MAX) throw std::length_error("itemtext");
-    block = static_cast<header*>(::operator new(sizeof(header) + text.size() * sizeof(char16_t)));
-    block->refs = 1;
-    block->size = static_cast<std::uint32_t>(text.size());
-    block->big = 0;
+    if (text.size() > UINT32_MAX / 2) throw std::length_error("itemtext");
+    plat::bigblock memory(sizeof(header) + text.size() * sizeof(char16_t));
+    const std::size_t units = (memory.size() - sizeof(header)) / sizeof(char16_t);
+    block = new (memory.release()) header{1, static_cast<std::uint32_t>(units)};
     std::memcpy(block->units(), text.data(), text.size() * sizeof(char16_t));
-    length = block->size;
+    length = static_cast<std::uint32_t>(text.size());
 }
 
-void itemtext::destroy() noexcept {
-    if (block->big) {
-        plat::bigfree(block, sizeof(header) + std::size_t(block->size) * sizeof(char16_t));
-    } else {
-        ::operator delete(block);
-    }
-}
+void itemtext::destroy() noexcept { plat::bigblock::discard(reinterpret_cast<char*>(block), block->bytes()); }
 
 namespace {
-// From this size on a buffer of texts comes whole from the system: two huge pages' worth.
+// The largest buffer of texts: two huge pages.
 constexpr std::size_t slabbytes = std::size_t(4) << 20;
-// Writes through fresh memory ask for its pages this far ahead, a window at a time: far enough
-// that they are ready when the writes come, near enough that a list that ends leaves few pages
-// made ready for nothing.
-constexpr std::size_t window = std::size_t(1) << 20;
 }  // namespace
 
 char16_t* textwriter::room(std::size_t count) {
     if (slab.block && used + count <= slab.block->size) {
-        if (used >= readyat) prepareahead();
+        memory.writing(written());
         return slab.block->units() + used;
     }
     if (count > UINT32_MAX / 2) throw std::length_error("textwriter");
-    const std::size_t units = std::max(next, count);
-    const std::size_t bytes = sizeof(itemtext::header) + units * sizeof(char16_t);
-    const bool big = bytes >= slabbytes;
-    void* memory = big ? plat::bigalloc(bytes) : ::operator new(bytes);
-    if (!memory) throw std::bad_alloc();
-    itemtext made;
-    made.block = static_cast<itemtext::header*>(memory);
-    made.block->refs = 1;
-    made.block->size = static_cast<std::uint32_t>(units);
-    made.block->big = big;
-    made.length = 0;
-    slab = std::move(made);
-    used = 0;
-    asked = 0;
-    prepareahead();
-    next = std::min(next * 2, (slabbytes - sizeof(itemtext::header)) / sizeof(char16_t));
+    const std::size_t bytes = std::max(next, sizeof(itemtext::header) + count * sizeof(char16_t));
+    letgo();
+    memory = plat::bigblock(bytes);
+    const std::size_t units = (memory.size() - sizeof(itemtext::header)) / sizeof(char16_t);
+    slab.block = new (memory.data()) itemtext::header{1, static_cast<std::uint32_t>(units)};
+    memory.writing(written());
+    next = std::min(next * 2, slabbytes);
     return slab.block->units();
-}
-
-// The buffer's pages up to two windows past the units used, asked for a window at a time.
-void textwriter::prepareahead() {
-    constexpr std::size_t units = window / sizeof(char16_t);
-    readyat = used + units;
-    if (!slab.block->big) return;
-    const std::size_t to = std::min<std::size_t>(slab.block->size, used + 2 * units);
-    if (to > asked) plat::bigprepare(slab.block->units() + asked, (to - asked) * sizeof(char16_t));
-    asked = std::max(asked, to);
 }
 
 itemtext textwriter::take(std::size_t count) {
@@ -82,6 +54,16 @@ itemtext textwriter::take(std::size_t count) {
     ++slab.block->refs;
     used += count;
     return part;
+}
+
+// The buffer goes to its texts, which free it when the last of them goes; the pages past the last
+// one go back now.
+void textwriter::letgo() noexcept {
+    if (!slab.block) return;
+    if (slab.block->refs > 1) memory.trim(written());
+    memory.release();
+    slab = itemtext();
+    used = 0;
 }
 
 std::u16string itemtext::joined(std::u16string_view a, std::u16string_view b) {
@@ -96,83 +78,39 @@ recordarray& recordarray::operator=(const recordarray& other) {
     erase(begin(), end());
     reserve(other.count);
     for (const fileinfo& f : other) {
-        new (items + count) fileinfo(f);
+        new (items() + count) fileinfo(f);
         ++count;
     }
     return *this;
 }
 
-recordarray::~recordarray() {
-    erase(begin(), end());
-    if (big()) {
-        plat::bigfree(items, room * sizeof(fileinfo));
-    } else {
-        ::operator delete(items);
-    }
-}
+recordarray::~recordarray() { erase(begin(), end()); }
 
 fileinfo& recordarray::at(std::size_t i) {
     if (i >= count) throw std::out_of_range("recordarray");
-    return items[i];
+    return items()[i];
 }
 
 void recordarray::erase(fileinfo* first, fileinfo* last) {
     if (first == last) return;
     fileinfo* kept = std::move(last, end(), first);
     std::destroy(kept, end());
-    count = static_cast<std::size_t>(kept - items);
-}
-
-void textwriter::trim() {
-    if (!slab.block || !slab.block->big) return;
-    plat::bigtrim(slab.block, sizeof(itemtext::header) + std::size_t(slab.block->size) * sizeof(char16_t),
-                  sizeof(itemtext::header) + used * sizeof(char16_t));
-    asked = used;
-}
-
-// Appending a million records writes through a hundred megabytes of fresh memory: its pages are
-// asked for ahead of the writes, up to two windows past the last record.
-void recordarray::prepareahead() {
-    readyat = count + window / sizeof(fileinfo);
-    if (!big()) return;
-    const std::size_t from = std::max(asked, count * sizeof(fileinfo));
-    const std::size_t to = std::min(room * sizeof(fileinfo), count * sizeof(fileinfo) + 2 * window);
-    if (to > from) plat::bigprepare(reinterpret_cast<char*>(items) + from, to - from);
-    asked = std::max(asked, to);
-}
-
-void recordarray::trim() {
-    if (!big()) return;
-    plat::bigtrim(items, room * sizeof(fileinfo), count * sizeof(fileinfo));
-    asked = count * sizeof(fileinfo);
+    count = static_cast<std::size_t>(kept - items());
 }
 
 void recordarray::grow(std::size_t least) {
     const std::size_t most = SIZE_MAX / sizeof(fileinfo) / 2;
     if (least > most) throw std::bad_array_new_length();
     const std::size_t newroom = std::max({least, std::min(room * 2, most), std::size_t(16)});
-    const std::size_t bytes = newroom * sizeof(fileinfo);
-    if (big()) {
-        // The pages move, and with them the records.
-        void* grown = plat::bigresize(items, room * sizeof(fileinfo), bytes);
-        if (!grown) throw std::bad_alloc();
-        items = static_cast<fileinfo*>(grown);
-        room = newroom;
-        return;
-    }
-    void* fresh = bytes >= large ? plat::bigalloc(bytes) : ::operator new(bytes);
-    if (!fresh) throw std::bad_alloc();
-    fileinfo* moved = static_cast<fileinfo*>(fresh);
-    std::uninitialized_move(begin(), end(), moved);
-    std::destroy(begin(), end());
-    ::operator delete(items);
-    items = moved;
-    room = newroom;
+    // The records go as their bytes; the block's pages move with them where the system can.
+    block.grow(newroom * sizeof(fileinfo), count * sizeof(fileinfo));
+    room = block.size() / sizeof(fileinfo);
 }
 
 void recordarray::permute(const std::uint32_t* order) {
     // Along the cycles of the order, each record moved once, so no second array of a million
     // records is needed.
+    fileinfo* const records = items();
     std::vector<bool> placed(count);
     alignas(fileinfo) unsigned char held[sizeof(fileinfo)];
     const auto place = [&](void* to, const void* from) { std::memcpy(to, from, sizeof(fileinfo)); };
@@ -180,13 +118,13 @@ void recordarray::permute(const std::uint32_t* order) {
     // of the next few steps are asked for ahead (the order alone tells where they are).
     constexpr int lookahead = 8;
     const auto fetch = [&](std::size_t at) {
-        const char* const record = reinterpret_cast<const char*>(items + at);
+        const char* const record = reinterpret_cast<const char*>(records + at);
         __builtin_prefetch(record);
         __builtin_prefetch(record + sizeof(fileinfo) - 1);
     };
     for (std::size_t i = 0; i < count; ++i) {
         if (placed[i] || order[i] == i) continue;
-        place(held, items + i);
+        place(held, records + i);
         std::size_t j = i;
         std::size_t ahead = i;
         for (int k = 0; k < lookahead; ++k) {
@@ -199,10 +137,10 @@ void recordarray::permute(const std::uint32_t* order) {
             ahead = order[ahead];
             fetch(ahead);
             if (from == i) {
-                place(items + j, held);
+                place(records + j, held);
                 break;
             }
-            place(items + j, items + from);
+            place(records + j, records + from);
             j = from;
         }
     }
@@ -287,6 +225,29 @@ itemlist itemlist::picked(const itemlist& from, std::vector<std::uint32_t> posit
 
 namespace {
 
+// Values in one plat::bigblock, unset until written: the sort's keys and positions, a few
+// megabytes at a million records, each written before it is read.
+template <typename T>
+class blockarray {
+    static_assert(std::is_trivially_copyable_v<T>, "the block moves its values as bytes");
+
+public:
+    explicit blockarray(std::size_t n = 0) { resize(n); }
+    // Room for n values; what they held before is not kept.
+    void resize(std::size_t n) {
+        if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
+        block.grow(n * sizeof(T), 0);
+        count = n;
+    }
+    T* data() const noexcept { return reinterpret_cast<T*>(block.data()); }
+    std::size_t size() const noexcept { return count; }
+    T& operator[](std::size_t i) const noexcept { return data()[i]; }
+
+private:
+    plat::bigblock block;
+    std::size_t count = 0;
+};
+
 // A url past the start that every url it is compared with shares; four of its units lowered, as
 // one integer (see sortkeys); its place in collection order.
 struct sortkey {
@@ -366,6 +327,64 @@ bool sametext(std::u16string_view a, std::u16string_view b) {
     return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
 }
 
+// The end of the stretch of sorted[at, end) that comes before rival, sorted[at] known to: found by
+// steps that double, then halve.
+template <typename Earlier>
+std::size_t stretchend(const std::uint32_t* sorted, std::size_t at, std::size_t end, std::uint32_t rival,
+                       const Earlier& earlier) {
+    std::size_t good = at;
+    std::size_t stop = end;
+    for (std::size_t step = 1; good + step < end; step *= 2) {
+        if (earlier(rival, sorted[good + step])) {
+            stop = good + step;
+            break;
+        }
+        good += step;
+    }
+    while (stop - good > 1) {
+        const std::size_t middle = good + (stop - good) / 2;
+        if (earlier(rival, sorted[middle])) {
+            stop = middle;
+        } else {
+            good = middle;
+        }
+    }
+    return stop;
+}
+
+// Merges the sorted runs of positions (sorted[runs[r], runs[r + 1]) for each r) into order, the
+// records compared from past the common start. A run's records that come before the next run's
+// first go out together.
+void mergeruns(const recordarray& items, const std::vector<std::size_t>& runs, const std::uint32_t* sorted,
+               std::uint32_t* order, std::size_t common, const char16_t* lowered) {
+    const auto earlier = [&](std::uint32_t a, std::uint32_t b) {
+        const std::u16string_view x = items[a].url, y = items[b].url;
+        const int c = compared(x.data(), x.size(), y.data(), y.size(), common, lowered);
+        return c != 0 ? c < 0 : a < b;
+    };
+    struct cursor {
+        std::size_t at, end;
+    };
+    // The heap's top is the run whose next record comes first.
+    const auto later = [&](const cursor& a, const cursor& b) { return earlier(sorted[b.at], sorted[a.at]); };
+    std::vector<cursor> heap;
+    for (std::size_t r = 0; r + 1 < runs.size(); ++r)
+        if (runs[r] < runs[r + 1]) heap.push_back({runs[r], runs[r + 1]});
+    std::make_heap(heap.begin(), heap.end(), later);
+    std::size_t out = 0;
+    while (!heap.empty()) {
+        std::pop_heap(heap.begin(), heap.end(), later);
+        const cursor c = heap.back();
+        heap.pop_back();
+        const std::size_t stop = heap.empty() ? c.end : stretchend(sorted, c.at, c.end, sorted[heap.front().at], earlier);
+        for (std::size_t k = c.at; k < stop; ++k) order[out++] = sorted[k];
+        if (stop < c.end) {
+            heap.push_back({stop, c.end});
+            std::push_heap(heap.begin(), heap.end(), later);
+        }
+    }
+}
+
 }  // namespace
 
 void itemlist::sortbyurl() {
@@ -415,9 +434,9 @@ void itemlist::sortbyurl() {
     }
     // Each run is sorted by keys of its own, in one buffer that serves run after run (a folder's
     // listing fits the caches); what is kept of them is the sorted positions, a quarter of their size.
-    bigvector<std::uint32_t> sorted(n);
+    blockarray<std::uint32_t> sorted(n);
     {
-        bigvector<sortkey> keys;
+        blockarray<sortkey> keys;
         for (std::size_t r = 0; r + 1 < runs.size(); ++r) {
             const std::size_t first = runs[r];
             keys.resize(runs[r + 1] - first);
@@ -429,60 +448,13 @@ void itemlist::sortbyurl() {
             for (std::size_t k = 0; k < keys.size(); ++k) sorted[first + k] = keys[k].index;
         }
     }
-    bigvector<std::uint32_t> order;
+    blockarray<std::uint32_t> order;
     if (runs.size() == 2) {
         order = std::move(sorted);
     } else {
         order.resize(n);
-        // Records of two runs compared from past the common start.
-        const auto earlier = [&](std::uint32_t a, std::uint32_t b) {
-            const std::u16string_view x = items[a].url, y = items[b].url;
-            const int c = compared(x.data(), x.size(), y.data(), y.size(), common, lowered.data());
-            return c != 0 ? c < 0 : a < b;
-        };
-        struct cursor {
-            std::size_t at, end;
-        };
-        // The heap's top is the run whose next record comes first.
-        const auto later = [&](const cursor& a, const cursor& b) { return earlier(sorted[b.at], sorted[a.at]); };
-        std::vector<cursor> heap;
-        for (std::size_t r = 0; r + 1 < runs.size(); ++r)
-            if (runs[r] < runs[r + 1]) heap.push_back({runs[r], runs[r + 1]});
-        std::make_heap(heap.begin(), heap.end(), later);
-        std::size_t out = 0;
-        while (!heap.empty()) {
-            std::pop_heap(heap.begin(), heap.end(), later);
-            cursor c = heap.back();
-            heap.pop_back();
-            std::size_t stop = c.end;
-            if (!heap.empty()) {
-                // The records of this run that come before the next run's first go out now: found
-                // by steps that double, then halve, from the one known to come before.
-                const std::uint32_t rival = sorted[heap.front().at];
-                std::size_t good = c.at;
-                for (std::size_t step = 1; good + step < c.end; step *= 2) {
-                    if (earlier(rival, sorted[good + step])) {
-                        stop = good + step;
-                        break;
-                    }
-                    good += step;
-                }
-                while (stop - good > 1) {
-                    const std::size_t middle = good + (stop - good) / 2;
-                    if (earlier(rival, sorted[middle])) {
-                        stop = middle;
-                    } else {
-                        good = middle;
-                    }
-                }
-            }
-            for (std::size_t k = c.at; k < stop; ++k) order[out++] = sorted[k];
-            if (stop < c.end) {
-                heap.push_back({stop, c.end});
-                std::push_heap(heap.begin(), heap.end(), later);
-            }
-        }
+        mergeruns(items, runs, sorted.data(), order.data(), common, lowered.data());
     }
-    sorted = {};
+    sorted = blockarray<std::uint32_t>();
     items.permute(order.data());
 }

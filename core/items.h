@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bytewise.h"
 #include "platform.h"
 
 // An immutable text whose copies share one buffer. A million records, each in two lists, would
@@ -102,13 +103,13 @@ public:
 
 private:
     friend class textwriter;
-    // The count, the length and where the buffer came from, then the units.
+    // The count and the units the buffer holds, then the units. The buffer is a plat::bigblock
+    // given up to its texts: its size tells how the last of them frees it.
     struct header {
         std::uint32_t refs;
         std::uint32_t size;
-        std::uint32_t big;  // taken whole from the system (plat::bigalloc)
-        std::uint32_t spare;
         char16_t* units() noexcept { return reinterpret_cast<char16_t*>(this + 1); }
+        std::size_t bytes() const noexcept { return sizeof(header) + std::size_t(size) * sizeof(char16_t); }
     };
     static std::u16string joined(std::u16string_view a, std::u16string_view b);
     void make(std::u16string_view text);
@@ -125,67 +126,42 @@ private:
     std::uint32_t length = 0;
 };
 
+// A text is a pointer to a shared buffer, never into itself, and two numbers: its bytes may be
+// moved, as the record array moves its records.
+template <>
+inline constexpr bool movesasbytes<itemtext> = true;
+
 // Writes many texts one after another into large shared buffers, which the texts then share: the
-// urls of a million items take a hundred buffers, not a million (or a thousand) allocations, and
-// the largest buffers come whole from the system, in huge pages where it has them. The buffers
-// grow from small ones, so that a collection of a few items holds little.
+// urls of a million items take a hundred buffers, not a million (or a thousand) allocations. The
+// buffers grow from small ones, so that a collection of a few items holds little, to blocks of
+// whole pages, whose pages are asked for ahead of the writes. A buffer the writer lets go (full,
+// or the writer ending) gives back the pages that no text reached.
 class textwriter {
 public:
+    textwriter() = default;
+    textwriter(const textwriter&) = delete;
+    textwriter& operator=(const textwriter&) = delete;
+    ~textwriter() { letgo(); }
+
     // Room for count units: write them there, then take them.
     char16_t* room(std::size_t count);
     // The count units just written at room(), as a text sharing the buffer.
     itemtext take(std::size_t count);
-    // When the last text is written: gives back the memory of the buffer past it.
-    void trim();
 
 private:
-    void prepareahead();
+    void letgo() noexcept;
+    std::size_t written() const noexcept { return sizeof(itemtext::header) + used * sizeof(char16_t); }
 
-    itemtext slab;          // the buffer being filled, whole
+    plat::bigblock memory;  // the buffer being filled, while the writer holds it
+    itemtext slab;          // the same buffer, whole, counted as one of its texts
     std::size_t used = 0;   // units of it already taken
-    std::size_t next = std::size_t(1) << 13;  // units of the next buffer
-    std::size_t readyat = 0;  // units used at which the next pages are asked for
-    std::size_t asked = 0;    // units of the buffer whose pages have been asked for
+    std::size_t next = std::size_t(16) << 10;  // bytes of the next buffer
 };
-
-// An allocator for the few very large arrays (a million records, the keys of their sort): from a
-// megabyte up they come whole from the system, in huge pages where it has them.
-template <typename T>
-struct bigallocator {
-    using value_type = T;
-    static constexpr std::size_t large = std::size_t(1) << 20;
-
-    bigallocator() = default;
-    template <typename U>
-    bigallocator(const bigallocator<U>&) noexcept {}
-
-    T* allocate(std::size_t n) {
-        if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
-        const std::size_t bytes = n * sizeof(T);
-        if (bytes < large) return static_cast<T*>(::operator new(bytes));
-        void* block = plat::bigalloc(bytes);
-        if (!block) throw std::bad_alloc();
-        return static_cast<T*>(block);
-    }
-    void deallocate(T* block, std::size_t n) noexcept {
-        const std::size_t bytes = n * sizeof(T);
-        if (bytes < large) {
-            ::operator delete(block);
-        } else {
-            plat::bigfree(block, bytes);
-        }
-    }
-    template <typename U>
-    bool operator==(const bigallocator<U>&) const noexcept {
-        return true;
-    }
-};
-
-template <typename T>
-using bigvector = std::vector<T, bigallocator<T>>;
 
 // The texts first, then the numbers side by side. The name and the extension end the url, so a
 // record keeps their lengths rather than two more texts: a million records are 24 MB smaller so.
+// It stays a plain aggregate whose every member moves as its bytes (movesasbytes): its array
+// moves it so, and checks that it may.
 struct fileinfo {
     itemtext url;              // full path of the item
     itemtext path;             // directory part of url, separator included
@@ -219,11 +195,14 @@ private:
     }
 };
 
-// The records of a list in one array. From a megabyte up it is taken whole from the system and
-// grows where its pages lie, which are moved rather than copied where the system can: a collection
-// of a million records neither copies them again and again nor touches fresh memory for each copy.
-// Records then move as their bytes: a record's texts point at shared buffers, never into itself.
+// The records of a list in one plat::bigblock: past the threshold it grows where its pages lie,
+// which are moved rather than copied where the system can, so a collection of a million records
+// neither copies them again and again nor touches fresh memory for each copy.
 class recordarray {
+    // Records move as their bytes, when the block grows and when the sort places them: a member
+    // that could not (one that points into the record itself) must never be added.
+    static_assert(membersmoveasbytes<fileinfo>, "fileinfo holds a member that may not be moved as its bytes");
+
 public:
     recordarray() = default;
     recordarray(const recordarray& other) { *this = other; }
@@ -231,20 +210,20 @@ public:
     ~recordarray();
 
     std::size_t size() const noexcept { return count; }
-    fileinfo* begin() noexcept { return items; }
-    fileinfo* end() noexcept { return items + count; }
-    const fileinfo* begin() const noexcept { return items; }
-    const fileinfo* end() const noexcept { return items + count; }
-    fileinfo& operator[](std::size_t i) noexcept { return items[i]; }
-    const fileinfo& operator[](std::size_t i) const noexcept { return items[i]; }
+    fileinfo* begin() noexcept { return items(); }
+    fileinfo* end() noexcept { return items() + count; }
+    const fileinfo* begin() const noexcept { return items(); }
+    const fileinfo* end() const noexcept { return items() + count; }
+    fileinfo& operator[](std::size_t i) noexcept { return items()[i]; }
+    const fileinfo& operator[](std::size_t i) const noexcept { return items()[i]; }
     fileinfo& at(std::size_t i);
     void reserve(std::size_t n) {
         if (n > room) grow(n);
     }
     fileinfo& emplace_back() {
         if (count == room) grow(count + 1);
-        if (count >= readyat) prepareahead();
-        fileinfo* made = new (items + count) fileinfo();
+        block.writing(count * sizeof(fileinfo));
+        fileinfo* made = new (items() + count) fileinfo();
         ++count;
         return *made;
     }
@@ -253,20 +232,16 @@ public:
     void erase(fileinfo* first, fileinfo* last);
     // Puts record order[i] at i, for every i: order holds each position once.
     void permute(const std::uint32_t* order);
-    // Gives back the memory past the last record that appending made ready (see prepareahead).
-    void trim();
+    // Gives back the memory past the last record that appending made ready.
+    void trim() { block.trim(count * sizeof(fileinfo)); }
 
 private:
-    static constexpr std::size_t large = std::size_t(1) << 20;
-    bool big() const noexcept { return room * sizeof(fileinfo) >= large; }
+    fileinfo* items() const noexcept { return reinterpret_cast<fileinfo*>(block.data()); }
     void grow(std::size_t least);
-    void prepareahead();
 
-    fileinfo* items = nullptr;
+    plat::bigblock block;
     std::size_t count = 0;
-    std::size_t room = 0;
-    std::size_t readyat = 0;  // the count at which the next pages are asked for
-    std::size_t asked = 0;    // bytes of the block whose pages have been asked for
+    std::size_t room = 0;  // records the block holds
 };
 
 // An ordered list of records. Records are held by value, so a copy is independent of its origin:

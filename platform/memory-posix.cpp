@@ -1,4 +1,4 @@
-// Large buffers on POSIX: anonymous mappings, in huge pages where the kernel gives them on request.
+// The pages of large blocks on POSIX: anonymous mappings, in huge pages where the kernel gives them on request.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -110,7 +110,7 @@ preparer& thepreparer() {
 
 }  // namespace
 
-void* bigalloc(std::size_t bytes) {
+char* bigblock::mappages(std::size_t& bytes) {
     if (bytes == 0 || bytes > SIZE_MAX - 2 * hugepage) return nullptr;
     const std::size_t size = rounded(bytes);
     // Mapped one huge page larger, then cut to an aligned start.
@@ -124,53 +124,51 @@ void* bigalloc(std::size_t bytes) {
     // A kernel that gives huge pages only on request (the usual setting) gives them here; one
     // that gives none keeps small pages, which work the same.
     madvise(reinterpret_cast<void*>(start), size, MADV_HUGEPAGE);
-    return reinterpret_cast<void*>(start);
+    bytes = size;
+    return reinterpret_cast<char*>(start);
 }
 
-void* bigresize(void* block, std::size_t bytes, std::size_t newbytes) {
-    if (!block) return bigalloc(newbytes);
+char* bigblock::movepages(char* block, std::size_t bytes, std::size_t& newbytes, std::size_t kept) {
     if (newbytes > SIZE_MAX - 2 * hugepage) return nullptr;
-    const std::size_t size = rounded(bytes);
     const std::size_t newsize = rounded(newbytes);
-    if (newsize <= size) return block;
 #ifdef MREMAP_MAYMOVE
     // Where the addresses after the block are free it grows where it is, keeping its huge pages.
-    if (mremap(block, size, newsize, 0) != MAP_FAILED) return block;
+    if (mremap(block, bytes, newsize, 0) != MAP_FAILED) {
+        newbytes = newsize;
+        return block;
+    }
 #endif
-    thepreparer().forget(static_cast<char*>(block), size);
-    void* fresh = bigalloc(newbytes);
+    thepreparer().forget(block, bytes);
+    char* fresh = mappages(newbytes);
     if (!fresh) return nullptr;
 #ifdef MREMAP_MAYMOVE
     // Otherwise its pages are moved to the start of a fresh aligned region.
-    if (mremap(block, size, size, MREMAP_MAYMOVE | MREMAP_FIXED, fresh) != MAP_FAILED) return fresh;
+    if (mremap(block, bytes, bytes, MREMAP_MAYMOVE | MREMAP_FIXED, fresh) != MAP_FAILED) return fresh;
 #endif
-    std::memcpy(fresh, block, bytes);
-    munmap(block, size);
+    std::memcpy(fresh, block, kept);
+    munmap(block, bytes);
     return fresh;
 }
 
-void bigfree(void* block, std::size_t bytes) {
-    if (!block) return;
-    thepreparer().forget(static_cast<char*>(block), rounded(bytes));
-    munmap(block, rounded(bytes));
+void bigblock::unmappages(char* block, std::size_t bytes) {
+    thepreparer().forget(block, bytes);
+    munmap(block, bytes);
 }
 
-void bigtrim(void* block, std::size_t bytes, std::size_t keep) {
+void bigblock::trimpages(char* block, std::size_t bytes, std::size_t keep) {
     const std::size_t page = pagesize();
     const std::size_t from = (keep + page - 1) / page * page;
-    const std::size_t size = rounded(bytes);
-    if (!block || from >= size) return;
-    char* const start = static_cast<char*>(block) + from;
-    thepreparer().forget(start, size - from);
-    madvise(start, size - from, MADV_DONTNEED);
+    if (from >= bytes) return;
+    thepreparer().forget(block + from, bytes - from);
+    madvise(block + from, bytes - from, MADV_DONTNEED);
 }
 
-void bigprepare(void* at, std::size_t bytes) {
+void bigblock::preparepages(char* at, std::size_t bytes) {
     // The request takes whole pages: those that the range covers entirely.
     const std::uintptr_t page = pagesize();
     const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(at) + page - 1) / page * page;
     const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(at) + bytes) / page * page;
-    if (at && to > from) thepreparer().ask(reinterpret_cast<char*>(from), to - from);
+    if (to > from) thepreparer().ask(reinterpret_cast<char*>(from), to - from);
 }
 
 }  // namespace plat

@@ -1,39 +1,45 @@
-// Large buffers on Windows: whole regions of the address space, committed at once.
+// The pages of large blocks on Windows: whole regions of the address space, committed at once.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "platform.h"
 
 namespace plat {
 
-void* bigalloc(std::size_t bytes) {
-    if (bytes == 0) return nullptr;
-    return VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+char* bigblock::mappages(std::size_t& bytes) {
+    static const std::size_t page = [] {
+        SYSTEM_INFO info;
+        GetSystemInfo(&info);
+        return static_cast<std::size_t>(info.dwPageSize);
+    }();
+    if (bytes == 0 || bytes > SIZE_MAX - page) return nullptr;
+    const std::size_t size = (bytes + page - 1) / page * page;
+    void* block = VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    if (!block) return nullptr;
+    bytes = size;
+    return static_cast<char*>(block);
 }
 
-void* bigresize(void* block, std::size_t bytes, std::size_t newbytes) {
-    if (!block) return bigalloc(newbytes);
-    if (newbytes <= bytes) return block;
-    void* fresh = bigalloc(newbytes);
+char* bigblock::movepages(char* block, std::size_t bytes, std::size_t& newbytes, std::size_t kept) {
+    char* fresh = mappages(newbytes);
     if (!fresh) return nullptr;
-    std::memcpy(fresh, block, bytes);
-    bigfree(block, bytes);
+    std::memcpy(fresh, block, kept);
+    unmappages(block, bytes);
     return fresh;
 }
 
-void bigfree(void* block, std::size_t) {
-    if (block) VirtualFree(block, 0, MEM_RELEASE);
-}
+void bigblock::unmappages(char* block, std::size_t) { VirtualFree(block, 0, MEM_RELEASE); }
 
 // The pages of a committed region are made ready by the first writes into them.
-void bigprepare(void*, std::size_t) {}
+void bigblock::preparepages(char*, std::size_t) {}
 
-// Pages that were never written take no memory, and bigprepare makes none ready.
-void bigtrim(void*, std::size_t, std::size_t) {}
+// Pages that were never written take no memory, and preparepages makes none ready.
+void bigblock::trimpages(char*, std::size_t, std::size_t) {}
 
 }  // namespace plat

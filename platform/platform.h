@@ -229,27 +229,78 @@ bool checkin();
 
 // ---- Memory ---------------------------------------------------------------------------------------
 
-// Large buffers (the records of a million items, the keys of their sort) taken from the system
-// whole, in huge pages where it has them: touching a few hundred megabytes page by page for the
-// first time costs more than the work done in them. Null when there is no memory. bigfree takes
-// the size that bigalloc was given.
-void* bigalloc(std::size_t bytes);
-void bigfree(void* block, std::size_t bytes);
-// A block of bigalloc made larger, its contents at the start of what is returned, which may be
-// elsewhere: where the system can, its pages move rather than their contents, so a growing array
-// of a million records is not copied again and again. Null when there is no memory; the block
-// then stands as it was. bigfree then takes newbytes.
-void* bigresize(void* block, std::size_t bytes, std::size_t newbytes);
-// Asks for the pages of [at, at + bytes), inside a block of bigalloc, to be made ready on another
-// core, so that the first writes into them find them there rather than wait while the system
-// provides them, zero-filled, one by one. It returns at once and changes no byte; freeing or
-// resizing the block first waits for any work on it to end. Where the system has no such request,
-// nothing is done and the writes make the pages ready themselves, as they always did.
-void bigprepare(void* at, std::size_t bytes);
-// Gives the system back the memory of a block of bigalloc past its first keep bytes, whole pages
-// of it, so that pages made ready for writes that never came hold nothing. What those bytes hold
-// is unspecified from then on, but they stay the block's to write; the block keeps its size.
-void bigtrim(void* block, std::size_t bytes, std::size_t keep);
+// A block of memory for the large arrays of the core: the records of a million items, the keys
+// of their sort, the buffers of their texts. From the threshold up it is taken from the system as
+// whole pages, in huge pages where it has them (touching a few hundred megabytes page by page for
+// the first time costs more than the work done in them); below it, from the ordinary heap, so that
+// a list of a few items holds little. Its source follows from its size by that one rule, so no
+// holder keeps or guesses it: a block given up (release) is freed later (discard) by its size.
+//
+// Its contents are bytes: growing moves them as they are (on Linux their pages move, so a growing
+// array of a million records is not copied again and again), so a block holds only values that
+// may be moved by copying their bytes.
+class bigblock {
+public:
+    static constexpr std::size_t threshold = std::size_t(1) << 20;
+
+    bigblock() = default;
+    // At least bytes (none: no memory). Throws std::bad_alloc when there is no memory.
+    explicit bigblock(std::size_t bytes);
+    bigblock(bigblock&& other) noexcept { swap(other); }
+    bigblock& operator=(bigblock&& other) noexcept {
+        bigblock moved(std::move(other));
+        swap(moved);
+        return *this;
+    }
+    ~bigblock() { discard(start, length); }
+
+    char* data() const noexcept { return start; }
+    // Bytes the block holds: what was asked for, from the threshold up rounded to whole pages,
+    // which are the block's to use.
+    std::size_t size() const noexcept { return length; }
+
+    // Makes the block hold at least bytes, its first kept bytes as they were and the rest unknown.
+    // Throws std::bad_alloc when there is no memory; the block then stands as it was.
+    void grow(std::size_t bytes, std::size_t kept);
+    // The writes into the block have reached at and go on from there: the pages they will fill
+    // next are asked for on another core, a window at a time, so that the first writes into them
+    // find them there rather than wait while the system provides them, zero-filled, one by one.
+    // It changes no byte; where the system has no such request, the writes make the pages ready
+    // themselves, as they always did.
+    void writing(std::size_t at) {
+        if (at >= readyat) prepareahead(at);
+    }
+    // The writes ended at written: the pages past it, made ready for writes that did not come, go
+    // back to the system. What they held is unknown from then on, but they stay the block's.
+    void trim(std::size_t written);
+
+    // Gives the memory up to a holder that frees it with discard and the size it had: the buffers
+    // of the texts, freed by their last text.
+    char* release() noexcept;
+    static void discard(char* at, std::size_t size) noexcept;
+
+    void swap(bigblock& other) noexcept;
+
+private:
+    bool pages() const noexcept { return length >= threshold; }
+    void prepareahead(std::size_t at);
+
+    // The system's steps, one file per platform. mappages gives whole pages, at least bytes of
+    // them, and sets bytes to what it gave; null when there is no memory.
+    static char* mappages(std::size_t& bytes);
+    // A block of mappages made newbytes long (set as mappages sets it), its first kept bytes kept,
+    // at the address returned; null when there is no memory, and the block stands as it was.
+    static char* movepages(char* at, std::size_t bytes, std::size_t& newbytes, std::size_t kept);
+    static void unmappages(char* at, std::size_t bytes);
+    static void preparepages(char* at, std::size_t bytes);
+    // Gives back whole pages of [keep, bytes); a request for them still in hand is dropped first.
+    static void trimpages(char* at, std::size_t bytes, std::size_t keep);
+
+    char* start = nullptr;
+    std::size_t length = 0;
+    std::size_t readyat = SIZE_MAX;  // the write position at which the next pages are asked for
+    std::size_t asked = 0;           // bytes from the start whose pages have been asked for
+};
 
 // Full path of the program's own executable.
 std::u16string exepath();

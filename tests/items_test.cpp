@@ -248,10 +248,10 @@ TEST(items, sharedtexts) {
     EXPECT_TRUE(self.empty());
 }
 
-// Texts written one after another into shared buffers: small buffers first, then buffers taken
-// whole from the system, and a text longer than any buffer. Every text outlives the writer and
-// the other texts of its buffer, and the buffers go once their last text goes (the sanitizer
-// build sees any buffer freed too early or never).
+// Texts written one after another into shared buffers: small buffers first, then buffers of
+// whole pages, and a text longer than any buffer. Every text outlives the writer and the other
+// texts of its buffer, the end of each buffer the writer lets go goes back, and the buffers go
+// once their last text goes (the sanitizer build sees any buffer freed too early or never).
 TEST(items, writtentexts) {
     std::vector<itemtext> texts;
     std::vector<std::u16string> expected;
@@ -269,8 +269,6 @@ TEST(items, writtentexts) {
             if (k == 70000) write(std::u16string(5000000, u'L'));
             if (k % 3 == 0) write(u"");
         }
-        // The end of the last buffer, made ready ahead of writes that did not come, goes back.
-        writer.trim();
     }
     ASSERT_EQ(texts.size(), expected.size());
     for (std::size_t k = 0; k < texts.size(); ++k) ASSERT_EQ(texts[k], expected[k]) << k;
@@ -315,36 +313,65 @@ TEST(items, alonglistkeepsitsrecordsasitgrows) {
     EXPECT_EQ(early.size(), 20001u);
 }
 
-// Large blocks: pages asked for on another core while the same pages are written, a block
-// resized and freed while its pages are still being asked for, and a trimmed end. No byte that
-// was written before the end that is kept changes (the sanitizer build also sees a block used
-// after it was let go).
+// Large blocks: pages asked for on another core while the same pages are written, a block grown
+// and freed while its pages are still being asked for, and a trimmed end. No byte that was written
+// before the end that is kept changes (the sanitizer build also sees a block used after it was let
+// go). A block below the threshold keeps its bytes as it grows into pages too.
 TEST(items, bigblockspreparedandtrimmed) {
     const std::size_t mb = std::size_t(1) << 20;
-    for (int round = 0; round < 4; ++round) {
-        std::size_t bytes = 9 * mb + 123;
-        auto* block = static_cast<unsigned char*>(plat::bigalloc(bytes));
-        ASSERT_NE(block, nullptr);
-        plat::bigprepare(block + 5, bytes - 5);
-        for (std::size_t i = 0; i < 6 * mb; ++i) block[i] = static_cast<unsigned char>(i * 7 + round);
-        plat::bigprepare(block + 6 * mb, 3 * mb);
-        if (round % 2) {
-            const std::size_t grown = 40 * mb;
-            block = static_cast<unsigned char*>(plat::bigresize(block, bytes, grown));
-            ASSERT_NE(block, nullptr);
-            bytes = grown;
-            plat::bigprepare(block + 20 * mb, 20 * mb);
+    const auto pattern = [](std::size_t i, int round) { return static_cast<char>(i * 7 + round); };
+    for (int round = 0; round < 5; ++round) {
+        plat::bigblock block(round == 4 ? 1000 : 9 * mb + 123);
+        ASSERT_GE(block.size(), round == 4 ? 1000 : 9 * mb + 123);
+        if (round == 4) {
+            for (std::size_t i = 0; i < 1000; ++i) block.data()[i] = pattern(i, round);
+            block.grow(20 * mb, 1000);
+            for (std::size_t i = 0; i < 1000; ++i) ASSERT_EQ(block.data()[i], pattern(i, round)) << i;
         }
-        const std::size_t keep = 4 * mb + 4097;
-        plat::bigtrim(block, bytes, keep);
-        for (std::size_t i = 0; i < keep; ++i)
-            ASSERT_EQ(block[i], static_cast<unsigned char>(i * 7 + round)) << i;
+        const std::size_t filled = round == 4 ? 1000 : 6 * mb;
+        for (std::size_t i = 0; i < filled; i += 4096) {
+            block.writing(i);
+            for (std::size_t j = i; j < std::min(i + 4096, filled); ++j) block.data()[j] = pattern(j, round);
+        }
+        if (round % 2) {
+            const std::size_t size = block.size();
+            block.grow(40 * mb, filled);
+            ASSERT_GE(block.size(), 40 * mb);
+            for (std::size_t i = size; i < block.size(); i += 4096) block.writing(i);
+        }
+        const std::size_t keep = round == 4 ? 999 : 4 * mb + 4097;
+        block.trim(keep);
+        for (std::size_t i = 0; i < keep; ++i) ASSERT_EQ(block.data()[i], pattern(i, round)) << i;
         // Past the kept end the block is still there to write.
-        for (std::size_t i = keep; i < bytes; i += 4096) block[i] = 1;
-        if (round == 3) plat::bigprepare(block, bytes);  // freed at once, while asked for
-        plat::bigfree(block, bytes);
+        for (std::size_t i = keep; i < block.size(); i += 4096) block.data()[i] = 1;
+        if (round == 3) {
+            plat::bigblock fresh(9 * mb);
+            fresh.writing(0);  // freed at once, while asked for
+        }
+    }
+    // A block given up is freed by its size, wherever it came from.
+    for (const std::size_t bytes : {std::size_t(10), 3 * mb}) {
+        plat::bigblock block(bytes);
+        const std::size_t size = block.size();
+        plat::bigblock::discard(block.release(), size);
+        EXPECT_EQ(block.data(), nullptr);
     }
 }
+
+// The record array moves its records as their bytes: the check of that catches a member that
+// points into its record, as a std::string does with a short text.
+struct withtext {
+    itemtext url;
+    std::int32_t type = 0;
+};
+struct withstring {
+    itemtext url;
+    std::string note;
+};
+static_assert(membersmoveasbytes<fileinfo>);
+static_assert(membersmoveasbytes<withtext>);
+static_assert(!membersmoveasbytes<withstring>);
+static_assert(!membersmoveasbytes<std::string>);
 
 TEST(items, removeandkeep) {
     itemlist list = listof({u"/0", u"/1", u"/2"});
