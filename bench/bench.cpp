@@ -820,8 +820,10 @@ double baresubstitute(const std::vector<std::u16string>& lines, const std::u16st
     return elapsed;
 }
 
-// The bare write of whole changed lines: one target replacement each, one undo step.
+// The bare write of whole changed lines: one target replacement each, one undo step, and no
+// notification of each change (nobody listens to them).
 double barelinewrite(benchhost& h, const std::vector<std::pair<std::size_t, std::string>>& changed) {
+    h.send(SCI_SETMODEVENTMASK, 0);
     const double t = now();
     h.send(SCI_BEGINUNDOACTION);
     for (const auto& [line, bytes] : changed) {
@@ -901,18 +903,22 @@ void nameeditrows(benchhost& h, const options& o) {
             check(count.changed == n, "numberlines changed another number of lines");
             const std::string result = editorbytes(h);
             showlines(h, text);
+            h.send(SCI_SETMODEVENTMASK, 0);
             t = now();
             std::intptr_t shift = 0;
             h.send(SCI_BEGINUNDOACTION);
             for (std::size_t i = 0; i < n; ++i) {
-                h.send(SCI_INSERTTEXT, static_cast<std::uintptr_t>(at[i] + shift), reinterpret_cast<std::intptr_t>(numbers[i].c_str()));
+                // An empty target replaced: quicker than SCI_INSERTTEXT, which also moves the caret.
+                const std::intptr_t pos = at[i] + shift;
+                h.send(SCI_SETTARGETRANGE, static_cast<std::uintptr_t>(pos), pos);
+                h.send(SCI_REPLACETARGET, numbers[i].size(), reinterpret_cast<std::intptr_t>(numbers[i].data()));
                 shift += static_cast<std::intptr_t>(numbers[i].size());
             }
             h.send(SCI_ENDUNDOACTION);
             ref.push_back(now() - t);
             check(editorbytes(h) == result, "numberlines and the bare inserts differ");
         }
-        report({"numberlines, " + std::to_string(n) + " lines", "bare SCI_INSERTTEXT per line", median(ours),
+        report({"numberlines, " + std::to_string(n) + " lines", "bare insert per line (empty target replaced)", median(ours),
                 median(ref), 1.2});
     }
 }

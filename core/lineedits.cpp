@@ -94,12 +94,18 @@ void lineedits::change(std::size_t i, std::u16string_view text) {
     std::size_t suffix = 0;
     while (suffix < most - prefix && old[old.size() - 1 - suffix] == text[text.size() - 1 - suffix]) ++suffix;
     if (suffix > 0 && suffix < old.size() - prefix && low(old[old.size() - suffix])) --suffix;
-    const std::size_t start = bytestart(i);
-    const std::size_t from = start + spelledsize(old.substr(0, prefix));
-    const std::size_t to = start + spelledsize(old.substr(0, old.size() - suffix));
+    const std::size_t from = bytestart(i) + spelledsize(old.substr(0, prefix));
+    const std::size_t to = from + spelledsize(old.substr(prefix, old.size() - suffix - prefix));
     const std::size_t at = pool.size();
     plat::appendnamebytes(pool, text.substr(prefix, text.size() - prefix - suffix));
     edits.push_back({from, to, at, pool.size() - at});
+}
+
+void lineedits::insert(std::size_t i, std::size_t at, std::u16string_view text) {
+    const std::size_t from = bytestart(i) + spelledsize(lines[i].substr(0, at));
+    const std::size_t start = pool.size();
+    plat::appendnamebytes(pool, text);
+    edits.push_back({from, from, start, pool.size() - start});
 }
 
 void lineedits::write() {
@@ -116,6 +122,8 @@ void lineedits::write() {
         const edit& e = edits[k];
         const std::intptr_t from = static_cast<std::intptr_t>(e.from) + shift;
         const std::intptr_t to = static_cast<std::intptr_t>(e.to) + shift;
+        // A target replacement, also for an insertion: SCI_INSERTTEXT would collapse the
+        // selections into one caret each time, and costs more.
         s.ui.send(SCI_SETTARGETRANGE, static_cast<std::uintptr_t>(from), to);
         s.ui.send(SCI_REPLACETARGET, e.size, reinterpret_cast<std::intptr_t>(pool.data() + e.at));
         shift += static_cast<std::intptr_t>(e.size) - (to - from);

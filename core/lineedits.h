@@ -34,6 +34,8 @@ public:
     // Line i is to read text: only the part that differs is kept to be written. Lines must come
     // in rising order, each once.
     void change(std::size_t i, std::u16string_view text);
+    // Line i is to have text inserted at unit at: the same as change with the line so made.
+    void insert(std::size_t i, std::size_t at, std::u16string_view text);
     std::size_t changes() const { return edits.size(); }
     // Writes every change into the editor as one undo step, reporting as stage render; the
     // editor's lines, and so their margin labels, stay where they are.

@@ -97,18 +97,15 @@ rewritecount numbernames(session& s, const numbering& n) {
     }
     const std::vector<char> chosen = n.selected ? lines.selectedlines() : std::vector<char>();
     counters numbers(n.start, n.step, n.perfolder);
-    std::u16string text;
+    std::u16string digits;
     for (std::size_t i = 0; i < lines.count(); ++i) {
         if (n.selected && !chosen[i]) continue;
-        const std::u16string_view line = lines.line(i);
-        const auto [begin, end] = namescope(line, lines.facts(i).folder);
-        const std::size_t at = n.place == numberplace::front ? begin : end;
+        const auto [begin, end] = namescope(lines.line(i), lines.facts(i).folder);
         std::int64_t& value = numbers.of(n.perfolder ? lines.folder(i) : std::u16string_view());
-        text.assign(line.substr(0, at));
-        appendnumber(text, value, n.width);
-        text.append(line.substr(at));
+        digits.clear();
+        appendnumber(digits, value, n.width);
         numbers.advance(value);
-        lines.change(i, text);
+        lines.insert(i, n.place == numberplace::front ? begin : end, digits);
         ++count.changed;
     }
     lines.write();
