@@ -53,11 +53,15 @@ protected:
         for (const int k : held) state[k] = 0x80;
         SetKeyboardState(state);
     }
+    // A key pressed with others held, as the system sends it: Alt alone makes it a system key; the
+    // arrows are the keyboard's own (extended), not the number pad's.
     void key(WPARAM k, std::initializer_list<int> held) {
         keys(held);
-        const bool alt = std::find(held.begin(), held.end(), VK_MENU) != held.end();
-        send(alt ? WM_SYSKEYDOWN : WM_KEYDOWN, k, 1);
-        send(alt ? WM_SYSKEYUP : WM_KEYUP, k, 1);
+        const auto holds = [&](int v) { return std::find(held.begin(), held.end(), v) != held.end(); };
+        const bool system = holds(VK_MENU) && !holds(VK_CONTROL);
+        const LPARAM flags = 1 | (k >= VK_PRIOR && k <= VK_DOWN ? 1 << 24 : 0);
+        send(system ? WM_SYSKEYDOWN : WM_KEYDOWN, k, flags);
+        send(system ? WM_SYSKEYUP : WM_KEYUP, k, flags | (1u << 30) | (1u << 31));
         keys({});
     }
     void type(const char* typed) {

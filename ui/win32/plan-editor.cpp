@@ -43,6 +43,7 @@ LRESULT CALLBACK casekeys(HWND window, UINT message, WPARAM wparam, LPARAM lpara
     bool& swallow = *reinterpret_cast<bool*>(data);
     switch (message) {
     case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
         if (wparam == 'U' && GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) < 0 && GetKeyState(VK_SHIFT) >= 0) {
             titlecase([window](unsigned int m, std::uintptr_t w, std::intptr_t l) {
                 return static_cast<std::intptr_t>(SendMessageW(window, m, w, l));
