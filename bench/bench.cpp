@@ -851,28 +851,47 @@ void nameeditrows(benchhost& h, const options& o) {
     }
     session s(h);
     std::vector<double> ours, ref;
+    // Each run measures both sides, on editors made afresh, taking turns at going first: on a
+    // machine where fresh memory is dear, whoever comes second may find it ready.
+    const auto both = [&](int r, const std::function<double()>& ourside, const std::function<double()>& refside) {
+        std::string mine, theirs;
+        if (r % 2) {
+            ref.push_back(refside());
+            theirs = editorbytes(h);
+        }
+        ours.push_back(ourside());
+        mine = editorbytes(h);
+        if (!(r % 2)) {
+            ref.push_back(refside());
+            theirs = editorbytes(h);
+        }
+        check(mine == theirs, "the command and its reference differ");
+    };
     if (o.want("rewrite")) {
         const std::u16string find = u"(\\d{4})(\\d{2})(\\d{2})";
         const std::u16string with = u"$1-$2-$3";
         std::vector<std::pair<std::size_t, std::u16string>> changed;
         std::vector<std::pair<std::size_t, std::string>> written;
-        std::string expected;
         for (int r = 0; r < o.runs; ++r) {
-            showlines(h, text);
-            double t = now();
-            rewriteoptions options;
-            options.regex = true;
-            const rewritecount count = rewriteplan(s, rewriterule(find, with, options));
-            ours.push_back(now() - t);
-            check(count.changed == n / 2, "rewriteplan changed another number of lines");
-            const std::string result = editorbytes(h);
-            double bare = baresubstitute(lines, find, with, changed);
-            written.clear();
-            for (const auto& [line, u] : changed) written.emplace_back(line, plat::toutf8(u));
-            showlines(h, text);
-            bare += barelinewrite(h, written);
-            ref.push_back(bare);
-            check(editorbytes(h) == result, "rewriteplan and pcre2_substitute differ");
+            both(
+                r,
+                [&] {
+                    showlines(h, text);
+                    const double t = now();
+                    rewriteoptions options;
+                    options.regex = true;
+                    const rewritecount count = rewriteplan(s, rewriterule(find, with, options));
+                    const double elapsed = now() - t;
+                    check(count.changed == n / 2, "rewriteplan changed another number of lines");
+                    return elapsed;
+                },
+                [&] {
+                    double bare = baresubstitute(lines, find, with, changed);
+                    written.clear();
+                    for (const auto& [line, u] : changed) written.emplace_back(line, plat::toutf8(u));
+                    showlines(h, text);
+                    return bare + barelinewrite(h, written);
+                });
         }
         report({"rewriteplan, regex, " + std::to_string(n) + " lines, half matching",
                 "pcre2_substitute loop + bare line writes", median(ours), median(ref), 1.5});
@@ -892,31 +911,36 @@ void nameeditrows(benchhost& h, const options& o) {
             numbers[i].insert(0, numbers[i].size() < 7 ? 7 - numbers[i].size() : 0, '0');
         }
         for (int r = 0; r < o.runs; ++r) {
-            showlines(h, text);
-            numbering number;
-            number.place = numberplace::back;
-            number.selected = false;
-            number.width = 7;
-            double t = now();
-            const rewritecount count = numberlines(s, number);
-            ours.push_back(now() - t);
-            check(count.changed == n, "numberlines changed another number of lines");
-            const std::string result = editorbytes(h);
-            showlines(h, text);
-            h.send(SCI_SETMODEVENTMASK, 0);
-            t = now();
-            std::intptr_t shift = 0;
-            h.send(SCI_BEGINUNDOACTION);
-            for (std::size_t i = 0; i < n; ++i) {
-                // An empty target replaced: quicker than SCI_INSERTTEXT, which also moves the caret.
-                const std::intptr_t pos = at[i] + shift;
-                h.send(SCI_SETTARGETRANGE, static_cast<std::uintptr_t>(pos), pos);
-                h.send(SCI_REPLACETARGET, numbers[i].size(), reinterpret_cast<std::intptr_t>(numbers[i].data()));
-                shift += static_cast<std::intptr_t>(numbers[i].size());
-            }
-            h.send(SCI_ENDUNDOACTION);
-            ref.push_back(now() - t);
-            check(editorbytes(h) == result, "numberlines and the bare inserts differ");
+            both(
+                r,
+                [&] {
+                    showlines(h, text);
+                    numbering number;
+                    number.place = numberplace::back;
+                    number.selected = false;
+                    number.width = 7;
+                    const double t = now();
+                    const rewritecount count = numberlines(s, number);
+                    const double elapsed = now() - t;
+                    check(count.changed == n, "numberlines changed another number of lines");
+                    return elapsed;
+                },
+                [&] {
+                    showlines(h, text);
+                    h.send(SCI_SETMODEVENTMASK, 0);
+                    const double t = now();
+                    std::intptr_t shift = 0;
+                    h.send(SCI_BEGINUNDOACTION);
+                    for (std::size_t i = 0; i < n; ++i) {
+                        // An empty target replaced: quicker than SCI_INSERTTEXT, which also moves the caret.
+                        const std::intptr_t pos = at[i] + shift;
+                        h.send(SCI_SETTARGETRANGE, static_cast<std::uintptr_t>(pos), pos);
+                        h.send(SCI_REPLACETARGET, numbers[i].size(), reinterpret_cast<std::intptr_t>(numbers[i].data()));
+                        shift += static_cast<std::intptr_t>(numbers[i].size());
+                    }
+                    h.send(SCI_ENDUNDOACTION);
+                    return now() - t;
+                });
         }
         report({"numberlines, " + std::to_string(n) + " lines", "bare insert per line (empty target replaced)", median(ours),
                 median(ref), 1.2});

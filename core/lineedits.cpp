@@ -3,6 +3,8 @@
 #include "lineedits.h"
 
 #include <algorithm>
+#include <charconv>
+#include <type_traits>
 
 #include <Scintilla.h>
 
@@ -16,10 +18,47 @@ bool low(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 }  // namespace
 
 lineedits::lineedits(session& s) : s(s) {
-    bool valid = false;
-    const std::size_t linefeeds = readplan(s, bytes, valid);
-    lines = planlines(s.edittext);
-    fitting = planfits(s, linefeeds);
+    size = static_cast<std::size_t>(s.ui.send(SCI_GETLENGTH));
+    text = reinterpret_cast<const char*>(s.ui.send(SCI_GETCHARACTERPOINTER));
+    if (!text) size = 0;
+    total = static_cast<std::size_t>(s.ui.send(SCI_GETLINECOUNT));
+    fitting = !s.showlist.empty() && total == s.showlist.size();
+    // Room that is never written costs nothing: what a command over every line needs is there
+    // from the start, without growing again and again.
+    edits.reserve(total);
+    pool.reserve(size);
+}
+
+std::string_view lineedits::linebytes(std::size_t i) {
+    if (i != current) {
+        // On from the line visited last: its end, then line ends as the editor has them (CR LF,
+        // CR or LF), one line each.
+        const bool first = current == static_cast<std::size_t>(-1);
+        std::size_t at = first ? 0 : end;
+        std::size_t n = first ? 0 : current;
+        while (n < i && at < size) {
+            const char c = text[at++];
+            if (c == '\r' && at < size && text[at] == '\n') ++at;
+            if (c == '\r' || c == '\n') ++n;
+        }
+        // Most bytes are far above CR and LF: one comparison passes them.
+        std::size_t stop = at;
+        while (stop < size && (static_cast<unsigned char>(text[stop]) > '\r' || (text[stop] != '\r' && text[stop] != '\n'))) ++stop;
+        current = i;
+        start = at;
+        end = stop;
+        converted = false;
+    }
+    return {text + start, end - start};
+}
+
+std::u16string_view lineedits::line(std::size_t i) {
+    const std::string_view bytes = linebytes(i);
+    if (!converted) {
+        plat::namefrombytes(bytes, buffer);
+        converted = true;
+    }
+    return buffer;
 }
 
 itemfacts lineedits::facts(std::size_t i) const {
@@ -28,13 +67,13 @@ itemfacts lineedits::facts(std::size_t i) const {
     return {f.url, f.filename(), f.extension(), f.type == 0};
 }
 
-std::u16string_view lineedits::folder(std::size_t i) const {
+std::u16string_view lineedits::folder(std::size_t i) {
     if (fitting && i < s.showlist.size()) return plat::dirpart(s.showlist[i].url);
-    return plat::dirpart(lines[i]);
+    return plat::dirpart(line(i));
 }
 
 std::vector<char> lineedits::selectedlines() const {
-    std::vector<char> chosen(lines.size(), 0);
+    std::vector<char> chosen(total, 0);
     const std::intptr_t n = s.ui.send(SCI_GETSELECTIONS);
     for (std::intptr_t k = 0; k < n; ++k) {
         const std::intptr_t start = s.ui.send(SCI_GETSELECTIONNSTART, static_cast<std::uintptr_t>(k));
@@ -68,23 +107,8 @@ std::size_t lineedits::spelledsize(std::u16string_view text) {
     return n;
 }
 
-std::size_t lineedits::bytestart(std::size_t i) {
-    // The lines are found in the bytes as read, whose line ends are the editor's: CR LF, CR or LF.
-    const std::size_t size = bytes.size();
-    while (walkline < i && walkbyte < size) {
-        const char c = bytes[walkbyte++];
-        if (c == '\r') {
-            if (walkbyte < size && bytes[walkbyte] == '\n') ++walkbyte;
-            ++walkline;
-        } else if (c == '\n') {
-            ++walkline;
-        }
-    }
-    return walkbyte;
-}
-
 void lineedits::change(std::size_t i, std::u16string_view text) {
-    const std::u16string_view old = lines[i];
+    const std::u16string_view old = line(i);
     // Only the part between what the two share at their start and at their end is written, never
     // half of a surrogate pair: the undo history holds no more than the change.
     const std::size_t most = std::min(old.size(), text.size());
@@ -94,39 +118,43 @@ void lineedits::change(std::size_t i, std::u16string_view text) {
     std::size_t suffix = 0;
     while (suffix < most - prefix && old[old.size() - 1 - suffix] == text[text.size() - 1 - suffix]) ++suffix;
     if (suffix > 0 && suffix < old.size() - prefix && low(old[old.size() - suffix])) --suffix;
-    const std::size_t from = bytestart(i) + spelledsize(old.substr(0, prefix));
+    const std::size_t from = start + spelledsize(old.substr(0, prefix));
     const std::size_t to = from + spelledsize(old.substr(prefix, old.size() - suffix - prefix));
     const std::size_t at = pool.size();
     plat::appendnamebytes(pool, text.substr(prefix, text.size() - prefix - suffix));
     edits.push_back({from, to, at, pool.size() - at});
 }
 
-void lineedits::insert(std::size_t i, std::size_t at, std::u16string_view text) {
-    const std::size_t from = bytestart(i) + spelledsize(lines[i].substr(0, at));
-    const std::size_t start = pool.size();
-    plat::appendnamebytes(pool, text);
-    edits.push_back({from, from, start, pool.size() - start});
+void lineedits::write() {
+    writespans(s, edits.size(), [this](std::size_t k) {
+        const edit& e = edits[k];
+        return linespan{e.from, e.to, std::string_view(pool).substr(e.at, e.size)};
+    });
 }
 
-void lineedits::write() {
-    if (edits.empty()) return;
+void insertall(session& s, const std::vector<std::size_t>& places, const std::function<std::string_view(std::size_t k)>& text) {
+    writespans(s, places.size(), [&](std::size_t k) { return linespan{places[k], places[k], text(k)}; });
+}
+
+void writespans(session& s, std::size_t count, const std::function<linespan(std::size_t k)>& get) {
+    if (count == 0) return;
     const quietedits quiet(s.ui);
     // One undo step for the whole command, so that undo takes it back at once.
     s.ui.send(SCI_BEGINUNDOACTION);
     // A change stays inside its line, so where a line now starts is where it started plus what the
     // changes before it added or took away; the editor need not be asked.
     std::intptr_t shift = 0;
-    meter m(s, stage::render, edits.size());
-    for (std::size_t k = 0; k < edits.size(); ++k) {
+    meter m(s, stage::render, count);
+    for (std::size_t k = 0; k < count; ++k) {
         m.tell(k);
-        const edit& e = edits[k];
+        const linespan e = get(k);
         const std::intptr_t from = static_cast<std::intptr_t>(e.from) + shift;
         const std::intptr_t to = static_cast<std::intptr_t>(e.to) + shift;
         // A target replacement, also for an insertion: SCI_INSERTTEXT would collapse the
         // selections into one caret each time, and costs more.
         s.ui.send(SCI_SETTARGETRANGE, static_cast<std::uintptr_t>(from), to);
-        s.ui.send(SCI_REPLACETARGET, e.size, reinterpret_cast<std::intptr_t>(pool.data() + e.at));
-        shift += static_cast<std::intptr_t>(e.size) - (to - from);
+        s.ui.send(SCI_REPLACETARGET, e.bytes.size(), reinterpret_cast<std::intptr_t>(e.bytes.data()));
+        shift += static_cast<std::intptr_t>(e.bytes.size()) - (to - from);
     }
     s.ui.send(SCI_ENDUNDOACTION);
 }
@@ -137,20 +165,43 @@ bool itemsfit(session& s, const lineedits& lines) {
     return false;
 }
 
-void appendnumber(std::u16string& out, std::int64_t value, std::size_t width) {
-    const std::string text = std::to_string(value);
+namespace {
+template <typename text>
+void appendnumberto(text& out, std::int64_t value, std::size_t width) {
+    char digits[24];
+    char* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    const std::size_t length = static_cast<std::size_t>(end - digits);
     const std::size_t sign = value < 0 ? 1 : 0;
-    out.append(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(sign));
-    if (width > text.size()) out.append(width - text.size(), u'0');
-    out.append(text.begin() + static_cast<std::ptrdiff_t>(sign), text.end());
+    out.append(digits, digits + sign);
+    if (width > length) out.append(width - length, typename text::value_type('0'));
+    out.append(digits + sign, end);
 }
+}  // namespace
 
-std::pair<std::size_t, std::size_t> namescope(std::u16string_view line, bool folder) {
-    const std::u16string_view name = plat::namepart(line);
-    const std::size_t begin = line.size() - name.size();
-    if (folder) return {begin, line.size()};
-    const std::u16string_view ext = plat::extpart(name);
-    // No extension is a null view; an empty one after a final dot still keeps its dot.
-    return {begin, ext.data() ? line.size() - ext.size() - 1 : line.size()};
+void appendnumber(std::u16string& out, std::int64_t value, std::size_t width) { appendnumberto(out, value, width); }
+void appendnumber(std::string& out, std::int64_t value, std::size_t width) { appendnumberto(out, value, width); }
+
+namespace {
+template <typename unit>
+std::pair<std::size_t, std::size_t> scopeof(std::basic_string_view<unit> line, bool folder) {
+    // One pass back from the end: the first dot, separator or space met decides the extension (a
+    // dot that does not start the name starts it, and may leave it empty: the dot is kept all
+    // the same); the first separator ends the name.
+    const bool backslash = plat::nativerules.backslash;
+    constexpr std::size_t none = static_cast<std::size_t>(-1);
+    std::size_t dot = none;
+    bool decided = folder;
+    std::size_t k = line.size();
+    for (; k > 0; --k) {
+        const unit c = line[k - 1];
+        if (c == unit('/') || (backslash && c == unit('\\'))) break;
+        if (decided) continue;
+        if (c == unit('.')) dot = k - 1;
+        decided = c == unit('.') || c == unit(' ');
+    }
+    return {k, dot != none && dot != k ? dot : line.size()};
 }
+}  // namespace
 
+std::pair<std::size_t, std::size_t> namescope(std::u16string_view line, bool folder) { return scopeof(line, folder); }
+std::pair<std::size_t, std::size_t> namescope(std::string_view line, bool folder) { return scopeof(line, folder); }

@@ -3,6 +3,7 @@
 #include "numbering.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -97,18 +98,27 @@ rewritecount numbernames(session& s, const numbering& n) {
     }
     const std::vector<char> chosen = n.selected ? lines.selectedlines() : std::vector<char>();
     counters numbers(n.start, n.step, n.perfolder);
-    std::u16string digits;
+    // First the places, found in the editor's bytes (nothing of a million lines is converted);
+    // then the numbers, made and written one by one: no line's new text is held.
+    std::vector<std::size_t> places;
+    std::vector<std::size_t> which;  // the line of each place, where folders count
+    places.reserve(n.selected ? 0 : lines.count());
     for (std::size_t i = 0; i < lines.count(); ++i) {
         if (n.selected && !chosen[i]) continue;
-        const auto [begin, end] = namescope(lines.line(i), lines.facts(i).folder);
-        std::int64_t& value = numbers.of(n.perfolder ? lines.folder(i) : std::u16string_view());
-        digits.clear();
-        appendnumber(digits, value, n.width);
-        numbers.advance(value);
-        lines.insert(i, n.place == numberplace::front ? begin : end, digits);
-        ++count.changed;
+        const std::string_view line = lines.linebytes(i);
+        const auto [begin, end] = namescope(line, lines.facts(i).folder);
+        places.push_back(lines.linestart() + (n.place == numberplace::front ? begin : end));
+        if (n.perfolder) which.push_back(i);
     }
-    lines.write();
+    std::string bytes;
+    insertall(s, places, [&](std::size_t k) {
+        std::int64_t& value = numbers.of(n.perfolder ? lines.folder(which[k]) : std::u16string_view());
+        bytes.clear();
+        appendnumber(bytes, value, n.width);
+        numbers.advance(value);
+        return std::string_view(bytes);
+    });
+    count.changed = places.size();
     return count;
 }
 }  // namespace

@@ -479,9 +479,10 @@ lineresult rewriterule::apply(std::u16string_view line, std::int64_t counter, co
     }
     out.append(subject.substr(copied));
     out.append(line.substr(end));
-    // A line is one item: a result that would split it (or end the plan's text at a NUL) stays
-    // out of the plan.
-    if (out.find_first_of(std::u16string_view(u"\r\n\0", 3)) != std::u16string::npos) return lineresult::refused;
+    // A line is one item: a result that would split it (or bring a NUL, where a read of the plan
+    // stops) stays out of the plan.
+    if (out.find_first_of(u"\r\n") != std::u16string::npos || std::count(out.begin(), out.end(), u'\0') != std::count(line.begin(), line.end(), u'\0'))
+        return lineresult::refused;
     return out == line ? lineresult::kept : lineresult::changed;
 }
 

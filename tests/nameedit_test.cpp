@@ -14,6 +14,7 @@
 #include <ctime>
 #include <string>
 
+#include "lineedits.h"
 #include "numbering.h"
 #include "records.h"
 #include "rewrite.h"
@@ -166,6 +167,25 @@ TEST(rewriterule, namepartkeepsfoldersandextension) {
         EXPECT_EQ(bytes(out), bytes(p + std::u16string(r.upper))) << (&r - rows);
         ASSERT_EQ(around.apply(line, 1, item, out), lineresult::changed) << (&r - rows);
         EXPECT_EQ(bytes(out), bytes(p + std::u16string(r.around))) << (&r - rows);
+    }
+}
+
+TEST(namescope, followsthepathrulesinunitsandinbytes) {
+    const std::u16string_view lines[] = {
+        u"abc.txt", u"a.b.c", u"x.", u".hidden", u"a b.not ext", u"v1.0", u"/p/q.r/name", u"/p/中文.名字",
+        u"/p/\xDC80\xDCFF.\xDC81", u"😀.😀", u"", u"/", u"dir/", u"a\\b.c",
+    };
+    for (const std::u16string_view line : lines) {
+        for (const bool folder : {false, true}) {
+            const auto [begin, end] = namescope(line, folder);
+            EXPECT_EQ(begin, line.size() - plat::namepart(line).size()) << bytes(line);
+            const std::u16string_view ext = plat::extpart(line);
+            EXPECT_EQ(end, folder || !ext.data() ? line.size() : line.size() - ext.size() - 1) << bytes(line);
+            // The same places over the editor's bytes.
+            const auto [b, e] = namescope(std::string_view(plat::namebytes(line)), folder);
+            EXPECT_EQ(b, lineedits::spelledsize(line.substr(0, begin))) << bytes(line);
+            EXPECT_EQ(e, lineedits::spelledsize(line.substr(0, end))) << bytes(line);
+        }
     }
 }
 
