@@ -46,7 +46,7 @@ rewritecount numbercarets(session& s, const numbering& n) {
         const std::size_t line = static_cast<std::size_t>(ui.send(SCI_LINEFROMPOSITION, static_cast<std::uintptr_t>(c.start)));
         if (ui.send(SCI_LINEFROMPOSITION, static_cast<std::uintptr_t>(c.end)) != static_cast<std::intptr_t>(line)) {
             ++count.refused;
-            if (count.firstleft == 0) count.firstleft = line + 1;
+            if (count.firstrefused == 0) count.firstrefused = line + 1;
             continue;
         }
         std::int64_t& value = numbers.of(lines && line < lines->count() ? lines->folder(line) : std::u16string_view());

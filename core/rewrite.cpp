@@ -486,12 +486,6 @@ lineresult rewriterule::apply(std::u16string_view line, std::int64_t counter, co
     return out == line ? lineresult::kept : lineresult::changed;
 }
 
-namespace {
-void countleft(rewritecount& count, std::size_t line) {
-    if (count.firstleft == 0) count.firstleft = line + 1;
-}
-}  // namespace
-
 rewritecount rewriteplan(session& s, const rewriterule& rule) {
     rewritecount count;
     if (!rule.usable()) return count;
@@ -518,11 +512,9 @@ rewritecount rewriteplan(session& s, const rewriterule& rule) {
         case lineresult::unchanged: continue;
         case lineresult::failed:
             ++count.failed;
-            countleft(count, i);
             continue;
         case lineresult::refused:
-            ++count.refused;
-            countleft(count, i);
+            if (count.refused++ == 0) count.firstrefused = i + 1;
             break;
         case lineresult::kept: break;
         case lineresult::changed:
@@ -542,7 +534,7 @@ std::u16string rewritereport(const rewritecount& count) {
     std::u16string text = count.changed == 0 ? u"没有行被替换。" : u"已替换 " + number(count.changed) + u" 行。";
     if (count.refused > 0)
         text += u"\r\n" + number(count.refused) + u" 行的结果含换行（一行只能是一个项目），未改，首个在第 " +
-                number(count.firstleft) + u" 行。";
+                number(count.firstrefused) + u" 行。";
     if (count.failed > 0)
         text += u"\r\n" + number(count.failed) + u" 行无法替换（匹配过于复杂，或读不到修改日期），未改。";
     return text;

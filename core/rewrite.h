@@ -74,7 +74,7 @@ struct rewritecount {
     std::size_t changed = 0;  // lines written
     std::size_t refused = 0;  // lines left because their result held a line break
     std::size_t failed = 0;   // lines left because the search gave up or a date could not be told
-    std::size_t firstleft = 0; // the first line (from 1) refused or failed; 0 none
+    std::size_t firstrefused = 0; // the first line (from 1) refused; 0 none
     bool stopped = false;     // the user stopped it before anything was written
     bool refusedplan = false; // the plan did not fit the list, which the rule needed: a notice said so
 };

@@ -360,7 +360,7 @@ TEST_F(nameedit, refusedlinesstayandarereported) {
     const rewritecount count = rewriteplan(s, rule);
     EXPECT_EQ(count.changed, 1u);
     EXPECT_EQ(count.refused, 2u);
-    EXPECT_EQ(count.firstleft, 1u);
+    EXPECT_EQ(count.firstrefused, 1u);
     EXPECT_EQ(h.editortext(), "a.txt\nr_b.txt\nc.txt");
     EXPECT_EQ(bytes(rewritereport(count)), "已替换 1 行。\r\n2 行的结果含换行（一行只能是一个项目），未改，首个在第 1 行。");
 }
