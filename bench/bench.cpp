@@ -39,10 +39,12 @@
 #include "journal-keep.h"
 #include "journal-line.h"
 #include "mark.h"
+#include "numbering.h"
 #include "peers.h"
 #include "plan.h"
 #include "platform.h"
 #include "replace.h"
+#include "rewrite.h"
 #include "session.h"
 #include "undo.h"
 
@@ -766,6 +768,187 @@ void scaling(benchhost& h, const options& o) {
 
 }  // namespace
 
+// ---- The plan as a name editor ------------------------------------------------------------------
+
+// The rows of find and replace and of numbering; the plan is written straight into the editor, no
+// tree is needed.
+const char* const nameeditnames[] = {"rewrite", "numbering"};
+
+bool nameeditonly(const options& o) {
+    if (o.only.empty()) return false;
+    std::string rest = "," + o.only + ",";
+    for (const char* name : nameeditnames) {
+        const std::string key = std::string(",") + name + ",";
+        for (std::size_t at; (at = rest.find(key)) != std::string::npos;) rest.erase(at, key.size() - 1);
+    }
+    return rest == ",";
+}
+
+// A fresh editor holding the lines, their undo history empty, as a rendered plan stands.
+void showlines(benchhost& h, const std::string& text) {
+    h.fresh();
+    h.send(SCI_SETUNDOCOLLECTION, 0);
+    h.send(SCI_SETTEXT, 0, reinterpret_cast<std::intptr_t>(text.c_str()));
+    h.send(SCI_EMPTYUNDOBUFFER);
+    h.send(SCI_SETUNDOCOLLECTION, 1);
+}
+
+std::string editorbytes(benchhost& h) {
+    std::string bytes(static_cast<std::size_t>(h.send(SCI_GETLENGTH)) + 1, '\0');
+    h.send(SCI_GETTEXT, bytes.size(), reinterpret_cast<std::intptr_t>(bytes.data()));
+    bytes.pop_back();
+    return bytes;
+}
+
+// pcre2_substitute over every line, global, into one reused buffer; the changed lines' results.
+double baresubstitute(const std::vector<std::u16string>& lines, const std::u16string& find, const std::u16string& with,
+                      std::vector<std::pair<std::size_t, std::u16string>>& changed) {
+    pcre2_code* code = compile(find);
+    pcre2_match_data* data = pcre2_match_data_create_from_pattern(code, nullptr);
+    std::u16string out(256, u'\0');
+    changed.clear();
+    const double t = now();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::u16string& line = lines[i];
+        PCRE2_SIZE size = out.size();
+        const int rc = pcre2_substitute(code, reinterpret_cast<PCRE2_SPTR>(line.data()), line.size(), 0,
+                                        PCRE2_SUBSTITUTE_GLOBAL, data, nullptr, reinterpret_cast<PCRE2_SPTR>(with.data()),
+                                        with.size(), reinterpret_cast<PCRE2_UCHAR*>(out.data()), &size);
+        if (rc > 0) changed.emplace_back(i, out.substr(0, size));
+    }
+    const double elapsed = now() - t;
+    pcre2_match_data_free(data);
+    pcre2_code_free(code);
+    return elapsed;
+}
+
+// The bare write of whole changed lines: one target replacement each, one undo step, and no
+// notification of each change (nobody listens to them).
+double barelinewrite(benchhost& h, const std::vector<std::pair<std::size_t, std::string>>& changed) {
+    h.send(SCI_SETMODEVENTMASK, 0);
+    const double t = now();
+    h.send(SCI_BEGINUNDOACTION);
+    for (const auto& [line, bytes] : changed) {
+        const std::intptr_t start = h.send(SCI_POSITIONFROMLINE, line);
+        const std::intptr_t end = h.send(SCI_GETLINEENDPOSITION, line);
+        h.send(SCI_SETTARGETRANGE, static_cast<std::uintptr_t>(start), end);
+        h.send(SCI_REPLACETARGET, bytes.size(), reinterpret_cast<std::intptr_t>(bytes.data()));
+    }
+    h.send(SCI_ENDUNDOACTION);
+    return now() - t;
+}
+
+void nameeditrows(benchhost& h, const options& o) {
+    const std::size_t n = o.items;
+    // Names of photos, half with a date of eight digits, half without.
+    std::vector<std::u16string> lines(n);
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string number = std::to_string(100000 + i % 900000);
+        const std::string line = i % 2 ? "IMG_" + std::to_string(20000101 + (i % 12) * 100 + i % 28) + "_" + number + ".jpg"
+                                       : "notes " + number + "-a.txt";
+        lines[i] = plat::fromutf8(line);
+        text += line;
+        if (i + 1 < n) text += '\n';
+    }
+    session s(h);
+    std::vector<double> ours, ref;
+    // Each run measures both sides, on editors made afresh, taking turns at going first: on a
+    // machine where fresh memory is dear, whoever comes second may find it ready.
+    const auto both = [&](int r, const std::function<double()>& ourside, const std::function<double()>& refside) {
+        std::string mine, theirs;
+        if (r % 2) {
+            ref.push_back(refside());
+            theirs = editorbytes(h);
+        }
+        ours.push_back(ourside());
+        mine = editorbytes(h);
+        if (!(r % 2)) {
+            ref.push_back(refside());
+            theirs = editorbytes(h);
+        }
+        check(mine == theirs, "the command and its reference differ");
+    };
+    if (o.want("rewrite")) {
+        const std::u16string find = u"(\\d{4})(\\d{2})(\\d{2})";
+        const std::u16string with = u"$1-$2-$3";
+        std::vector<std::pair<std::size_t, std::u16string>> changed;
+        std::vector<std::pair<std::size_t, std::string>> written;
+        for (int r = 0; r < o.runs; ++r) {
+            both(
+                r,
+                [&] {
+                    showlines(h, text);
+                    const double t = now();
+                    rewriteoptions options;
+                    options.regex = true;
+                    const rewritecount count = rewriteplan(s, rewriterule(find, with, options));
+                    const double elapsed = now() - t;
+                    check(count.changed == n / 2, "rewriteplan changed another number of lines");
+                    return elapsed;
+                },
+                [&] {
+                    double bare = baresubstitute(lines, find, with, changed);
+                    written.clear();
+                    for (const auto& [line, u] : changed) written.emplace_back(line, plat::toutf8(u));
+                    showlines(h, text);
+                    return bare + barelinewrite(h, written);
+                });
+        }
+        report({"rewriteplan, regex, " + std::to_string(n) + " lines, half matching",
+                "pcre2_substitute loop + bare line writes", median(ours), median(ref), 1.5});
+    }
+    if (o.want("numbering")) {
+        ours.clear();
+        ref.clear();
+        // The numbers go after each name, before its extension.
+        std::vector<std::intptr_t> at(n);
+        std::vector<std::string> numbers(n);
+        std::intptr_t start = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::string line = plat::toutf8(lines[i]);
+            at[i] = start + static_cast<std::intptr_t>(line.rfind('.'));
+            start += static_cast<std::intptr_t>(line.size()) + 1;
+            numbers[i] = std::to_string(i + 1);
+            numbers[i].insert(0, numbers[i].size() < 7 ? 7 - numbers[i].size() : 0, '0');
+        }
+        for (int r = 0; r < o.runs; ++r) {
+            both(
+                r,
+                [&] {
+                    showlines(h, text);
+                    numbering number;
+                    number.place = numberplace::back;
+                    number.selected = false;
+                    number.width = 7;
+                    const double t = now();
+                    const rewritecount count = numberlines(s, number);
+                    const double elapsed = now() - t;
+                    check(count.changed == n, "numberlines changed another number of lines");
+                    return elapsed;
+                },
+                [&] {
+                    showlines(h, text);
+                    h.send(SCI_SETMODEVENTMASK, 0);
+                    const double t = now();
+                    std::intptr_t shift = 0;
+                    h.send(SCI_BEGINUNDOACTION);
+                    for (std::size_t i = 0; i < n; ++i) {
+                        // An empty target replaced: quicker than SCI_INSERTTEXT, which also moves the caret.
+                        const std::intptr_t pos = at[i] + shift;
+                        h.send(SCI_SETTARGETRANGE, static_cast<std::uintptr_t>(pos), pos);
+                        h.send(SCI_REPLACETARGET, numbers[i].size(), reinterpret_cast<std::intptr_t>(numbers[i].data()));
+                        shift += static_cast<std::intptr_t>(numbers[i].size());
+                    }
+                    h.send(SCI_ENDUNDOACTION);
+                    return now() - t;
+                });
+        }
+        report({"numberlines, " + std::to_string(n) + " lines", "bare insert per line (empty target replaced)", median(ours),
+                median(ref), 1.2});
+    }
+}
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -860,7 +1043,7 @@ int main(int argc, char** argv) {
         }
         else {
             std::cout << "usage: quillory_bench [--scratch DIR] [--runs N] [--items N] [--renames N] [--scale [--csv FILE]]\n"
-                         "       [--only collect,sort,render,filter,progress,memory,mark,replace,apply,shapes]\n"
+                         "       [--only collect,sort,render,filter,progress,memory,mark,replace,apply,shapes,rewrite,numbering]\n"
                          "       [--include PATTERN] [--exclude PATTERN]   (the filter rows' patterns)\n"
                          "       quillory_bench --memory DIR   (peak memory of collecting, rendering, filtering DIR)\n"
                          "       quillory_bench --undo DIR N   (a batch of N files and its undo, timed; disk listings beside DIR)\n"
@@ -873,10 +1056,12 @@ int main(int argc, char** argv) {
     benchhost h;
     if (!o.include.empty()) h.include = plat::fromutf8(o.include);
     if (!o.exclude.empty()) h.exclude = plat::fromutf8(o.exclude);
-    if (o.scale)
+    if (o.scale) {
         scaling(h, o);
-    else
-        mainrows(h, o);
+    } else {
+        if (!nameeditonly(o)) mainrows(h, o);
+        nameeditrows(h, o);
+    }
     wipe(o.scratch);
     return 0;
 }

@@ -14,18 +14,10 @@ namespace {
 // slip than a wish to mark every line.
 constexpr std::size_t minlength = 2;
 
-// A runaway pattern, (a+)+$ on a long run of a, gives up after this many steps and answers false.
-constexpr std::uint32_t matchlimit = 10000000;
-// The interpreter keeps its backtracking frames on the heap, a hundred bytes or so for each
-// repetition still open: a group repeated over a name of 100,000 characters needs some tens of
-// megabytes, a plan line of a megabyte a few hundred. Past this the search gives up instead of
-// taking the machine's memory.
-constexpr std::uint32_t heaplimitkib = 512 * 1024;
-// The JIT keeps its backtracking on a stack of its own; 32 KiB (its default) would give up on a
-// group repeated over a few thousand characters. Growing to this size covers names and paths of
-// any real length; past it the interpreter takes over, whose heap limit is wider.
-constexpr std::size_t jitstackstart = 32 * 1024;
-constexpr std::size_t jitstackmax = 16 * 1024 * 1024;
+using patternlimits::heaplimitkib;
+using patternlimits::jitstackmax;
+using patternlimits::jitstackstart;
+using patternlimits::matchlimit;
 
 // The calls of one code unit width, so that one engine serves the 8-bit and the 16-bit library.
 template <int bits>

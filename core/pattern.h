@@ -1,9 +1,27 @@
 // The one regular-expression rule: does a pattern typed by the user occur anywhere in a subject.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+
+// The bounds every search of a pattern typed by the user runs within.
+namespace patternlimits {
+// A runaway pattern, (a+)+$ on a long run of a, gives up after this many steps.
+inline constexpr std::uint32_t matchlimit = 10000000;
+// The interpreter keeps its backtracking frames on the heap, a hundred bytes or so for each
+// repetition still open: a group repeated over a name of 100,000 characters needs some tens of
+// megabytes, a plan line of a megabyte a few hundred. Past this the search gives up instead of
+// taking the machine's memory.
+inline constexpr std::uint32_t heaplimitkib = 512 * 1024;
+// The JIT keeps its backtracking on a stack of its own; 32 KiB (its default) would give up on a
+// group repeated over a few thousand characters. Growing to the larger size covers names and paths
+// of any real length; past it the interpreter takes over, whose heap limit is wider.
+inline constexpr std::size_t jitstackstart = 32 * 1024;
+inline constexpr std::size_t jitstackmax = 16 * 1024 * 1024;
+}  // namespace patternlimits
 
 // A pattern compiled once and tested against many subjects; it answers exactly as patternmatches.
 // UTF-16 subjects are searched as they are; UTF-8 subjects (the editor's bytes) likewise.

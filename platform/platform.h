@@ -358,3 +358,26 @@ bool removefile(std::u16string_view path);
 bool replacefile(std::u16string_view from, std::u16string_view to);
 
 }  // namespace plat
+
+// ---- Item times and letter case -------------------------------------------------------------------
+
+namespace plat {
+
+// A moment as the user's clock shows it.
+struct datetime {
+    int year = 0, month = 0, day = 0;  // month and day from 1
+    int hour = 0, minute = 0, second = 0;
+};
+
+// When the item at the path was last modified, in the user's local time; for a link, the item it
+// leads to (what a file manager shows), or the link itself when it leads nowhere. False when
+// nothing can be told.
+bool modifiedtime(std::u16string_view path, datetime& when);
+
+// Units [from, to) of the text made upper case (or lower case) character by character, by
+// Unicode's own mapping whatever the user's locale, so that a rename gives the same names on every
+// machine. A lone surrogate (a byte of a name that is not UTF-8) and a character whose other case
+// would take another number of units stay as they are: the text keeps its length.
+void changecase(std::u16string& text, std::size_t from, std::size_t to, bool upper);
+
+}  // namespace plat

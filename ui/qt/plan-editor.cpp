@@ -3,9 +3,11 @@
 
 #include <QContextMenuEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 #include "drops.h"
+#include "textcase.h"
 
 namespace {
 // Scintilla colours: red in the low byte, then green, then blue.
@@ -43,9 +45,29 @@ void planeditor::configure() {
     // pale cyan, but light grey in the Qt port, which makes them look grey. White here gives the
     // margins the same look on every platform.
     send(SCI_SETFOLDMARGINHICOLOUR, 1, rgb(255, 255, 255));
+    // Many names are edited at once: a column with Alt+drag or Alt+Shift+arrows (or Alt pressed
+    // while dragging, where the desktop keeps Alt+drag for moving windows), more carets with
+    // Ctrl+click; what is typed goes into every selection, a paste into each of them.
+    send(SCI_SETMULTIPLESELECTION, 1);
+    send(SCI_SETADDITIONALSELECTIONTYPING, 1);
+    send(SCI_SETMULTIPASTE, SC_MULTIPASTE_EACH);
+    send(SCI_SETRECTANGULARSELECTIONMODIFIER, SCMOD_ALT);
+    send(SCI_SETMOUSESELECTIONRECTANGULARSWITCH, 1);
 }
 
 void planeditor::labelwidth(int width) { send(SCI_SETMARGINWIDTHN, labelmargin, width); }
+
+// Ctrl+Alt+U: title case of every selection (Scintilla's own Ctrl+U and Ctrl+Shift+U give lower
+// and upper case).
+void planeditor::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers held = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier);
+    if (event->key() == Qt::Key_U && held == (Qt::ControlModifier | Qt::AltModifier)) {
+        event->accept();
+        titlecase([this](unsigned int message, std::uintptr_t wparam, std::intptr_t lparam) { return send(message, wparam, lparam); });
+        return;
+    }
+    ScintillaEditBase::keyPressEvent(event);
+}
 
 // Right-clicks are taken before Scintilla sees them: no menu, no caret move. (A double click
 // reaches mousePressEvent too.)

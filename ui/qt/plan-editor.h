@@ -1,5 +1,5 @@
-// The plan editor: the Scintilla widget that holds the plan, with its configuration, no context
-// menu and file drops only.
+// The plan editor: the Scintilla widget that holds the plan, with its configuration (several
+// selections and a column among them), title case on a key, no context menu and file drops only.
 #pragma once
 
 #include <functional>
@@ -23,6 +23,7 @@ public:
     std::function<void()> onrightclick;          // the right-click that the editor never sees
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -9,6 +9,7 @@
 #include "display-scale.h"
 #include "layout.h"
 #include "platform.h"
+#include "textcase.h"
 
 namespace {
 // Scintilla colours: red in the low byte, then green, then blue.
@@ -34,6 +35,38 @@ LRESULT CALLBACK rightclicks(HWND window, UINT message, WPARAM wparam, LPARAM lp
     default:
         return DefSubclassProc(window, message, wparam, lparam);
     }
+}
+// Ctrl+Alt+U: title case of every selection (Scintilla's own Ctrl+U and Ctrl+Shift+U give lower
+// and upper case). Where the keyboard's layout makes a character of Ctrl+Alt+U (AltGr+U), that
+// character is not typed as well.
+LRESULT CALLBACK casekeys(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR, DWORD_PTR data) {
+    bool& swallow = *reinterpret_cast<bool*>(data);
+    switch (message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        if (wparam == 'U' && GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) < 0 && GetKeyState(VK_SHIFT) >= 0) {
+            titlecase([window](unsigned int m, std::uintptr_t w, std::intptr_t l) {
+                return static_cast<std::intptr_t>(SendMessageW(window, m, w, l));
+            });
+            swallow = true;
+            return 0;
+        }
+        swallow = false;
+        break;
+    case WM_CHAR:
+        if (swallow) {
+            swallow = false;
+            return 0;
+        }
+        break;
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(window, casekeys, 2);
+        delete &swallow;
+        break;
+    default:
+        break;
+    }
+    return DefSubclassProc(window, message, wparam, lparam);
 }
 }  // namespace
 
@@ -98,6 +131,13 @@ void configure(HWND editor, int dpi) {
     send(editor, SCI_STYLESETBACK, STYLE_DEFAULT, rgb(255, 255, 235));
     send(editor, SCI_STYLESETBACK, 1, rgb(228, 255, 255));
     send(editor, SCI_SETMARGINSENSITIVEN, labelmargin, 1);
+    // Many names are edited at once: a column with Alt+drag or Alt+Shift+arrows, more carets with
+    // Ctrl+click; what is typed goes into every selection, a paste into each of them.
+    send(editor, SCI_SETMULTIPLESELECTION, 1, 0);
+    send(editor, SCI_SETADDITIONALSELECTIONTYPING, 1, 0);
+    send(editor, SCI_SETMULTIPASTE, SC_MULTIPASTE_EACH, 0);
+    send(editor, SCI_SETMOUSESELECTIONRECTANGULARSWITCH, 1, 0);
+    SetWindowSubclass(editor, casekeys, 2, reinterpret_cast<DWORD_PTR>(new bool(false)));
 }
 
 void rescale(HWND editor, int dpi) {
