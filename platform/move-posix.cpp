@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -200,23 +201,51 @@ bool savewritten(int fd, const std::string& to, const std::string& path) {
     return ok;
 }
 
+// A write lease on our placeholder: any other program's open of it then waits until the move lets
+// go, and the move sees that it came. The system tells the holder of a broken lease by a signal,
+// SIGIO unless told otherwise, which would end the program: it is told SIGURG, which the program
+// ignores, and once the lease is held, no one at all. False where the file system or the system
+// gives no lease; EAGAIN then means another program holds the file open already.
+bool takelease(int fd) {
+    if (fcntl(fd, F_SETSIG, SIGURG) != 0 || fcntl(fd, F_SETLEASE, F_WRLCK) != 0) return false;
+    fcntl(fd, F_SETOWN, 0);
+    return true;
+}
+
+// Whether no other program may write into the leased placeholder: nobody opened it, or only
+// readers did, who are let in (the lease turns into a read lease) since they cannot put data there.
+// A program that opened it to write (an editor saving a new file under the name) waits for the
+// lease: the name is theirs.
+bool stillsole(int fd) {
+    int lease = fcntl(fd, F_GETLEASE);
+    if (lease == F_RDLCK && fcntl(fd, F_SETLEASE, F_RDLCK) == 0) lease = fcntl(fd, F_GETLEASE);
+    return lease == F_WRLCK || lease == F_RDLCK;
+}
+
 // Without a no-replace rename, the target's name is first claimed by an empty item of our own,
 // created exclusively (a folder for a folder, a file for a file), and the source is then renamed
 // onto it: a plain rename replaces nothing but that placeholder. A folder placeholder that got
 // contents meanwhile makes the rename fail (the system refuses to replace a folder that is not
-// empty), and an empty folder replaced holds nothing to lose. A file placeholder stays open: data
-// another program wrote into it just before the rename is still there once the rename has replaced
-// it. Then the move is undone as if that program had taken the name first: the item goes back to
-// its own name and their data takes the target's name (or, where that was taken once more, a name
-// beside it). When the rename fails, the placeholder is removed only while it is still ours and
-// empty.
+// empty), and an empty folder replaced holds nothing to lose. A file placeholder is held under a
+// write lease (see takelease): a program that opens it to write, as one that creates every name
+// the moment it appears does, waits, and the move leaves the name to it and fails as if it had
+// taken the name first; its open then goes on into the placeholder, which is now its file. What
+// the lease cannot cover is an open that comes while the rename itself runs: it goes into the
+// placeholder that the rename replaced. Where the file system gives no lease, the placeholder stays
+// open unleased: data another program wrote into it just before the rename is still there once the
+// rename has replaced it, and the move is undone as if that program had taken the name first: the
+// item goes back to its own name and their data takes the target's name (or, where that was taken
+// once more, a name beside it). When the rename fails, the placeholder is removed only while it is
+// still ours, empty and opened by no one else.
 int claimrename(const std::string& from, const std::string& to, const struct stat& st, bool checked) {
     const bool folder = S_ISDIR(st.st_mode);
     int fd = -1;
     if (folder) {
         if (mkdir(to.c_str(), 0700) != 0) return errno;
     } else {
-        fd = open(to.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600);
+        // Read-only: a lease that readers break turns into a read lease only on a handle that
+        // does not write.
+        fd = open(to.c_str(), O_CREAT | O_EXCL | O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) return errno;
     }
     struct stat claimed;
@@ -225,6 +254,12 @@ int claimrename(const std::string& from, const std::string& to, const struct sta
         return EEXIST;
     }
     if (checked) hook(movestep::claimed, from, to);
+    const bool leased = fd >= 0 && takelease(fd);
+    // Another program opened the placeholder before the lease could be taken: it is theirs.
+    if (fd >= 0 && !leased && errno == EAGAIN) {
+        close(fd);
+        return EEXIST;
+    }
     // Written to: another size, or (where the file system keeps fine times) another time.
     const auto written = [&] {
         struct stat now;
@@ -233,13 +268,16 @@ int claimrename(const std::string& from, const std::string& to, const struct sta
     const auto ours = [&] {
         struct stat now;
         return lstat(to.c_str(), &now) == 0 && same(now, claimed) &&
-               (folder ? S_ISDIR(now.st_mode) : S_ISREG(now.st_mode) && now.st_size == 0) && !written();
+               (folder ? S_ISDIR(now.st_mode) : S_ISREG(now.st_mode) && now.st_size == 0) && !written() &&
+               (!leased || stillsole(fd));
     };
     int e = EEXIST;
     if (ours()) {
         if (checked) hook(movestep::replacing, from, to);
-        if (rename(from.c_str(), to.c_str()) == 0) {
-            if (checked && written()) {
+        // The last look at the lease, as near to the rename as it can be.
+        const bool sole = !leased || stillsole(fd);
+        if (sole && rename(from.c_str(), to.c_str()) == 0) {
+            if (checked && !leased && written()) {
                 struct stat moved;
                 const bool back = lstat(to.c_str(), &moved) == 0 && same(moved, st) &&
                                   renamenoreplace(to, from, st, true, false) == 0;
@@ -250,9 +288,10 @@ int claimrename(const std::string& from, const std::string& to, const struct sta
             if (fd >= 0) close(fd);
             return 0;
         }
-        e = errno == ENOTEMPTY ? EEXIST : errno;
+        e = !sole || errno == ENOTEMPTY ? EEXIST : errno;
     }
     const bool mine = ours();
+    // Closing lets go of the lease: a program waiting for it opens the placeholder, which stays.
     if (fd >= 0) close(fd);
     if (!mine) return e;
     folder ? rmdir(to.c_str()) : unlink(to.c_str());

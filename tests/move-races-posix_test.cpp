@@ -217,17 +217,17 @@ TEST(moverace, swapsbeforetherename) {
 }
 
 // A program that writes into the target's name as soon as it appears, on file systems where a
-// move claims the name with a placeholder first: neither the item nor what the program wrote before
-// the move was done is lost. A program that opened the placeholder before the rename and writes
-// only after the move is done writes into a file that has no name any more, as into any file
-// removed while it holds it open: such rounds are counted apart ("wrote after the move").
+// move claims the name with a placeholder first: neither the item nor what the program wrote is
+// lost. The move holds its placeholder under a lease, so a program that opens it waits and gets the
+// name; one whose open comes while the rename itself runs writes into a file that the rename
+// replaced, and that round is a loss like any other.
 TEST(moverace, writesintotheplaceholder) {
     for (const fusefs::type type : {fusefs::type::exfat, fusefs::type::fat}) {
         tree t;
         fusefs fs(t.at(), type);
         if (fs.passedover()) continue;
         // 0: nothing written; 1: written while the placeholder held the name; 2: written when the
-        // name no longer led to the file written.
+        // name no longer led to the file written (its open came during the rename).
         auto wrote = std::make_shared<std::atomic<int>>();
         const std::string name = fs.name() + " rename, writes into the target as it appears";
         run({name.c_str(),
@@ -256,10 +256,9 @@ TEST(moverace, writesintotheplaceholder) {
                  // Written into the item itself once it held the name: theirs to do.
                  if (readall(folder + "/a2").find("theirs") != std::string::npos) return std::string();
                  if (!found(folder, "A" + std::to_string(round))) return std::string("lost");
-                 if (*wrote != 0 && !found(folder, "theirs" + std::to_string(round))) {
-                     if (*wrote == 2) return std::string("wrote after the move (not failed)");
-                     return std::string("with their data gone");
-                 }
+                 if (*wrote != 0 && !found(folder, "theirs" + std::to_string(round)))
+                     return std::string(*wrote == 2 ? "with their data gone, opened during the rename"
+                                                    : "with their data gone");
                  return std::string();
              }},
             fs.at());
