@@ -77,6 +77,8 @@ bool putback(const syspath& path, const syspath& to);
 // A fresh name for the item at the path, in its folder, that no item has yet: taken with the item
 // in one step, never replacing; false when none could be taken.
 bool takeaside(const syspath& path, syspath& aside);
+// A fresh name beside the path, of the move's own, for an item held aside (see move.cpp).
+syspath asidename(const syspath& path);
 // The identity of the item at the path (not what a link leads to); unknown when nothing is there.
 itemid idof(const syspath& path);
 
@@ -89,6 +91,17 @@ bool copy(const syspath& from, const syspath& to, looked& source, movenote* note
 bool removesource(const syspath& from, looked& source);
 // Removes the copy that a move made and cannot keep.
 void removecopy(const syspath& to);
+
+// Calls the test hook at one of the move's points, with the paths in the program's spelling; not
+// while a step is being undone (an undoing lives), so that another program a test plays acts at
+// the move's own points, once, and never inside the undo of what it did.
+void hook(movestep step, const syspath& first, const syspath& second);
+struct undoing {
+    undoing();
+    ~undoing();
+    undoing(const undoing&) = delete;
+    undoing& operator=(const undoing&) = delete;
+};
 
 // The calling process's number, for names of the move's own.
 unsigned long processid();
