@@ -145,6 +145,28 @@ bool savedata(int in, const std::string& path) {
     return ok;
 }
 
+// The hidden name under which FUSE keeps the open file, replaced while open, in its folder
+// (".fuse_hidden..."); empty when there is none. Looked up, not opened: an open would break the
+// move's own lease on the file.
+std::string hiddenname(int fd, const std::string& folder) {
+    struct stat own;
+    if (fstat(fd, &own) != 0) return {};
+    DIR* d = opendir(folder.c_str());
+    if (!d) return {};
+    std::string found;
+    while (const dirent* e = readdir(d)) {
+        if (std::strncmp(e->d_name, ".fuse_hidden", 12) != 0) continue;
+        const std::string path = folder + "/" + e->d_name;
+        struct stat st;
+        if (lstat(path.c_str(), &st) == 0 && same(st, own)) {
+            found = path;
+            break;
+        }
+    }
+    closedir(d);
+    return found;
+}
+
 // A handle from which the bytes of the open file can be read: the handle itself where it reads.
 // fusefat 0.1a reads through no handle that was open while the file was written, but FUSE keeps a
 // file replaced while open under a hidden name in its folder (".fuse_hidden..."), and a handle
@@ -206,6 +228,42 @@ bool stillsole(int fd) {
     return lease == F_WRLCK || lease == F_RDLCK;
 }
 
+// Data another program wrote into a placeholder without a lease just before the rename replaced
+// it: the move is undone as if that program had taken the name first. The item goes back to its
+// own name and their data takes the target's name (or, where that was taken once more, a name
+// beside it). The error number of the move: 0 where the item could not go back and keeps the name.
+int givewritten(int fd, const std::string& from, const std::string& to, const struct stat& st) {
+    struct stat moved;
+    const bool undone = lstat(to.c_str(), &moved) == 0 && same(moved, st) && back(to, from);
+    if (!undone || !savewritten(fd, to, to)) savewritten(fd, to, steps::asidename(to));
+    return undone ? changed : 0;
+}
+
+// A program whose open came while the rename ran waits for the lease on the placeholder that the
+// rename replaced, which FUSE keeps under a hidden name while the move holds it open: the move is
+// undone as if that program had taken the name first. The item goes back to its own name, and the
+// placeholder to the target's name (never replacing), before the program is let in, so that what
+// it writes there keeps a name. The error number of the move: 0 where the item could not go back.
+int givename(int fd, const std::string& from, const std::string& to, const struct stat& st) {
+    struct stat moved;
+    if (lstat(to.c_str(), &moved) != 0 || !same(moved, st) || !back(to, from)) return 0;
+    const std::string hidden = hiddenname(fd, folderof(to));
+    if (!hidden.empty()) back(hidden, to);
+    return changed;
+}
+
+// The target's name claimed by an empty item of our own, created exclusively: a folder, or a file
+// held open read-only (a lease that readers break turns into a read lease only on a handle that
+// does not write). The error number; fd is -1 for a folder.
+int claim(const std::string& to, bool folder, int& fd, struct stat& claimed) {
+    fd = -1;
+    if (folder ? mkdir(to.c_str(), 0700) != 0 : (fd = open(to.c_str(), O_CREAT | O_EXCL | O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0600)) < 0)
+        return errno;
+    if (lstat(to.c_str(), &claimed) == 0) return 0;
+    if (fd >= 0) close(fd);
+    return EEXIST;
+}
+
 // Without a no-replace rename, the target's name is first claimed by an empty item of our own,
 // created exclusively (a folder for a folder, a file for a file), and the source is then renamed
 // onto it: a plain rename replaces nothing but that placeholder. A folder placeholder that got
@@ -213,30 +271,19 @@ bool stillsole(int fd) {
 // empty), and an empty folder replaced holds nothing to lose. A file placeholder is held under a
 // write lease (see takelease): a program that opens it to write, as one that creates every name
 // the moment it appears does, waits, and the move leaves the name to it and fails as if it had
-// taken the name first; its open then goes on into the placeholder, which is now its file. What
-// the lease cannot cover is an open that comes while the rename itself runs: it goes into the
-// placeholder that the rename replaced. Where the file system gives no lease, the placeholder stays
-// open unleased: data another program wrote into it just before the rename is still there once the
-// rename has replaced it, and the move is undone as if that program had taken the name first: the
-// item goes back to its own name and their data takes the target's name (or, where that was taken
-// once more, a name beside it). When the rename fails, the placeholder is removed only while it is
-// still ours, empty and opened by no one else.
+// taken the name first; its open then goes on into the placeholder, which is now its file. An
+// open that comes while the rename itself runs waits on the placeholder that the rename replaced,
+// and the move gives the name back (see givename). What is left is an open that found the
+// placeholder by its name before the rename and reaches the lease only after the move's last look
+// at it. Where the file system gives no lease, the placeholder stays open unleased: data another
+// program wrote into it just before the rename is still there once the rename has replaced it
+// (see givewritten). When the rename fails, the placeholder is removed only while it is still
+// ours, empty and opened by no one else.
 int claimrename(const std::string& from, const std::string& to, const struct stat& st) {
     const bool folder = S_ISDIR(st.st_mode);
-    int fd = -1;
-    if (folder) {
-        if (mkdir(to.c_str(), 0700) != 0) return errno;
-    } else {
-        // Read-only: a lease that readers break turns into a read lease only on a handle that
-        // does not write.
-        fd = open(to.c_str(), O_CREAT | O_EXCL | O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) return errno;
-    }
+    int fd;
     struct stat claimed;
-    if (lstat(to.c_str(), &claimed) != 0) {
-        if (fd >= 0) close(fd);
-        return EEXIST;
-    }
+    if (const int e = claim(to, folder, fd, claimed)) return e;
     hook(movestep::claimed, from, to);
     const bool leased = fd >= 0 && takelease(fd);
     // Another program opened the placeholder before the lease could be taken: it is theirs.
@@ -261,15 +308,12 @@ int claimrename(const std::string& from, const std::string& to, const struct sta
         // The last look at the lease, as near to the rename as it can be.
         const bool sole = !leased || stillsole(fd);
         if (sole && rename(from.c_str(), to.c_str()) == 0) {
-            if (!leased && written()) {
-                struct stat moved;
-                const bool undone = lstat(to.c_str(), &moved) == 0 && same(moved, st) && back(to, from);
-                if (!undone || !savewritten(fd, to, to)) savewritten(fd, to, steps::asidename(to));
-                close(fd);
-                return undone ? changed : 0;
-            }
+            // A lease broken now was broken by an open that came during the rename.
+            const int moved = leased ? (fcntl(fd, F_GETLEASE) == F_UNLCK ? givename(fd, from, to, st) : 0)
+                              : written() ? givewritten(fd, from, to, st)
+                                          : 0;
             if (fd >= 0) close(fd);
-            return 0;
+            return moved;
         }
         e = !sole || errno == ENOTEMPTY ? EEXIST : errno;
     }
@@ -620,7 +664,6 @@ bool look(const syspath& from, looked& source) {
     std::uint64_t mount = 0;
     if (!plat::look(from, source.st, mount)) return false;
     source.id = plat::idof(source.st);
-    source.folder = S_ISDIR(source.st.st_mode);
     source.fuse = onfuse(from, mount);
     return true;
 }

@@ -22,13 +22,17 @@ using syspath = std::string;
 
 // What the one look at the source found, and what the platform's steps keep of it.
 struct looked {
-    itemid id;           // unknown where the look could not tell
-    bool folder = false;
+    itemid id;  // unknown where the look could not tell
 #ifdef _WIN32
     // The source opened for its move, so that the item checked is the item moved; none where
     // another program holds it without sharing its deletion (it is then moved by name).
     HANDLE h = INVALID_HANDLE_VALUE;
     win::volume v;
+    // What a copy across volumes found of the source, for the check before it is removed.
+    itemid copied;
+    DWORD attributes = 0;
+    std::uint64_t size = 0;
+    FILETIME written{};
 #else
     struct stat st {};
     bool fuse = false;  // on a FUSE file system, whose no-replace flag is not trusted
@@ -83,7 +87,7 @@ syspath asidename(const syspath& path);
 itemid idof(const syspath& path);
 
 // Copies the file looked at into a new target, created exclusively, flushed and checked by size,
-// and calls the hook at movestep::copying; on failure nothing is left at the target (note->stopped
+// and calls the hook at movestep::copying; what the platform cannot copy (a folder) is refused; on failure nothing is left at the target (note->stopped
 // where the listener asked to stop).
 bool copy(const syspath& from, const syspath& to, looked& source, movenote* note);
 // Removes the source after its copy, only while it is still the item copied, unchanged and at

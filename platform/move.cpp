@@ -110,10 +110,21 @@ result renamed(const syspath& from, const syspath& to, looked& source) {
 // name, and the note says where.
 result changecase(const syspath& f, const syspath& t, std::u16string_view from, std::u16string_view to, looked& source,
                   movenote* note) {
-    result r = renamed(f, t, source);
-    if (r == result::done && steps::spelled(t)) return r;
-    if (r == result::exists && !steps::sameentry(f, t, source)) return r;
-    if (r != result::done && r != result::exists) return r;
+    result r = steps::rename(f, t, source);
+    if (r == result::done) {
+        switch (steps::arrived(f, t, source)) {
+        case landing::arrived:
+            if (steps::spelled(t)) return r;
+            break;
+        case landing::wrong:
+            putback(t, f);
+            return result::changed;
+        case landing::nothing:
+            break;
+        }
+    } else if (r != result::exists || !steps::sameentry(f, t, source)) {
+        return r;
+    }
     syspath temp;
     if (!steps::takeaside(f, temp)) return result::failed;
     if (source.id.known() && steps::idof(temp) != source.id) {
@@ -135,7 +146,7 @@ result changecase(const syspath& f, const syspath& t, std::u16string_view from, 
 // stay. A folder is refused.
 result moveacross(const syspath& f, const syspath& t, std::u16string_view from, std::u16string_view to, looked& source,
                   movenote* note) {
-    if (source.folder || !steps::copy(f, t, source, note)) return result::failed;
+    if (!steps::copy(f, t, source, note)) return result::failed;
     if (hasmovehook()) callmovehook(movestep::taking, from, to);
     if (steps::removesource(f, source)) return result::done;
     steps::removecopy(t);
