@@ -45,6 +45,7 @@ enum class result {
     exists,   // the target's name is taken
     across,   // the target lies on another file system or volume: the step cannot be a rename
     changed,  // another item than the one looked at was found, and the step was taken back
+    unmoved,  // the system reported a rename done that did nothing (the look after tells)
     failed,   // anything else; nothing changed
 };
 

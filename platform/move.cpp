@@ -84,7 +84,8 @@ bool putback(const syspath& path, const syspath& to) {
 
 // A rename that never replaces, and the look after it: the target must hold the item that was
 // looked at. Where another item went instead (swapped onto the source's name in the moment between
-// the look and a rename by name), it goes back to the source's name, and the move fails.
+// the look and a rename by name), it goes back to the source's name, and the move fails; where
+// the rename did nothing, it is unmoved.
 result renamed(const syspath& from, const syspath& to, looked& source) {
     const result r = steps::rename(from, to, source);
     if (r != result::done) return r;
@@ -97,7 +98,7 @@ result renamed(const syspath& from, const syspath& to, looked& source) {
     case landing::nothing:
         break;
     }
-    return result::failed;
+    return result::unmoved;
 }
 
 // A change of letter case alone. Where the file system takes the rename (it tells the spellings
@@ -110,21 +111,9 @@ result renamed(const syspath& from, const syspath& to, looked& source) {
 // name, and the note says where.
 result changecase(const syspath& f, const syspath& t, std::u16string_view from, std::u16string_view to, looked& source,
                   movenote* note) {
-    result r = steps::rename(f, t, source);
-    if (r == result::done) {
-        switch (steps::arrived(f, t, source)) {
-        case landing::arrived:
-            if (steps::spelled(t)) return r;
-            break;
-        case landing::wrong:
-            putback(t, f);
-            return result::changed;
-        case landing::nothing:
-            break;
-        }
-    } else if (r != result::exists || !steps::sameentry(f, t, source)) {
-        return r;
-    }
+    result r = renamed(f, t, source);
+    if (r == result::done && steps::spelled(t)) return r;
+    if (r == result::exists ? !steps::sameentry(f, t, source) : r != result::done && r != result::unmoved) return r;
     syspath temp;
     if (!steps::takeaside(f, temp)) return result::failed;
     if (source.id.known() && steps::idof(temp) != source.id) {
@@ -143,7 +132,7 @@ result changecase(const syspath& f, const syspath& t, std::u16string_view from, 
 // Across file systems: a file is copied into a new target, flushed and checked, and the source
 // removed only when it is still the item copied, unchanged and at its name. A program that saved
 // over the source meanwhile keeps what it saved: the move fails, the copy goes, and both versions
-// stay. A folder is refused.
+// stay. What the platform cannot copy (a folder) is refused.
 result moveacross(const syspath& f, const syspath& t, std::u16string_view from, std::u16string_view to, looked& source,
                   movenote* note) {
     if (!steps::copy(f, t, source, note)) return result::failed;

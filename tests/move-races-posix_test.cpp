@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -75,6 +76,9 @@ void run(const race& r, const std::string& folder) {
     const int n = rounds();
     std::atomic<bool> looked{false};
     std::atomic<int> pause{0};
+    // The longest move, shown: a move that waits for another program (a lease the system has to
+    // break by force after its timeout) shows there.
+    std::chrono::steady_clock::duration slowest{};
     std::optional<hookguard> hook;
     if (r.fromlook)
         hook.emplace([&](plat::movestep step, std::u16string_view, std::u16string_view) {
@@ -104,14 +108,17 @@ void run(const race& r, const std::string& folder) {
         });
         while (!started) std::this_thread::yield();
         plat::movenote note;
+        const auto began = std::chrono::steady_clock::now();
         const bool ok = r.move(sub, round, note);
+        slowest = std::max(slowest, std::chrono::steady_clock::now() - began);
         stop = true;
         t.join();
         moved += ok;
         const std::string v = r.verdict(sub, round, ok, note);
         if (!v.empty()) ++losses[v];
     }
-    std::printf("[ RACE     ] %s: %d rounds, %d moved", r.name, n, moved);
+    std::printf("[ RACE     ] %s: %d rounds, %d moved, slowest move %lld ms", r.name, n, moved,
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count()));
     for (const auto& [kind, count] : losses) std::printf(", %d %s", count, kind.c_str());
     std::printf("\n");
     for (const auto& [kind, count] : losses)
