@@ -448,6 +448,16 @@ bool caseonly(const std::string& from, const std::string& to) {
     const std::size_t start = k == std::string::npos ? 0 : k + 1;
     if (to.size() < start || to.compare(0, start, from, 0, start) != 0 || to.find('/', start) != std::string::npos)
         return false;
+    // Names of plain ASCII, as most are, are compared as they are: every move asks.
+    const auto plain = [](std::string_view s) {
+        return std::all_of(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
+    };
+    const std::string_view x = std::string_view(from).substr(start), y = std::string_view(to).substr(start);
+    if (plain(x) && plain(y)) {
+        return x != y && x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(), [](char a, char b) {
+                   return lowerunit(char16_t(a)) == lowerunit(char16_t(b));
+               });
+    }
     const std::u16string a = namefrombytes(std::string_view(from).substr(start));
     const std::u16string b = namefrombytes(std::string_view(to).substr(start));
     if (a == b || a.size() != b.size()) return false;

@@ -55,7 +55,8 @@ bool topath(std::u16string_view path, syspath& out);
 std::u16string frompath(const syspath& path);
 
 // The one look at the source before its move (on Windows, through the handle that moves it);
-// false when nothing is there. letgo closes what the look opened.
+// false when nothing is there. letgo closes what the look opened (the steps then go by name; it
+// may be called more than once).
 bool look(const syspath& from, looked& source);
 void letgo(looked& source);
 

@@ -114,6 +114,9 @@ result changecase(const syspath& f, const syspath& t, std::u16string_view from, 
     result r = renamed(f, t, source);
     if (r == result::done && steps::spelled(t)) return r;
     if (r == result::exists ? !steps::sameentry(f, t, source) : r != result::done && r != result::unmoved) return r;
+    // From here the item goes by name, as does a copy: what the look held open of it (on Windows a
+    // handle that may delete it) would stand in the way of the steps by name.
+    steps::letgo(source);
     syspath temp;
     if (!steps::takeaside(f, temp)) return result::failed;
     if (source.id.known() && steps::idof(temp) != source.id) {
@@ -135,6 +138,7 @@ result changecase(const syspath& f, const syspath& t, std::u16string_view from, 
 // stay. What the platform cannot copy (a folder) is refused.
 result moveacross(const syspath& f, const syspath& t, std::u16string_view from, std::u16string_view to, looked& source,
                   movenote* note) {
+    steps::letgo(source);
     if (!steps::copy(f, t, source, note)) return result::failed;
     if (hasmovehook()) callmovehook(movestep::taking, from, to);
     if (steps::removesource(f, source)) return result::done;

@@ -269,6 +269,7 @@ TEST(movesafety, achangeofcaseonntfswithoutcase) {
     EXPECT_FALSE(plat::movepath(fs.u("Stray"), fs.u("STRAY"), idat(fs.at("Stray")), &note));
     ASSERT_FALSE(detour.empty());
     EXPECT_EQ(plat::namebytes(note.strayed), detour);
+    EXPECT_TRUE(asidenamefor(detour, "Stray")) << detour;
     EXPECT_EQ(readall(detour), "stray");
     EXPECT_EQ(readall(fs.at("stray")), "theirs");
 
