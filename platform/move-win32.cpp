@@ -356,16 +356,12 @@ result rename(const syspath& from, const syspath& to, looked& source) {
     }
 }
 
-// Whether the rename did anything is told by the item's own name (see landed), or, for a rename by
-// name, by the old name being gone. Which item it moved is looked at as on POSIX: Windows renames
-// an open item by its identity, but Wine renames by the name the handle was opened with, so an
-// item another program saved or swapped onto that name since the look is moved instead.
+// A rename through the item's own handle moved that item: what is left to tell is whether it did
+// anything (see landed). A rename by name is told done by the old name being gone.
 landing arrived(const syspath& from, const syspath& to, const looked& source) {
     const bool moved = source.h != INVALID_HANDLE_VALUE ? landed(source.h, from, to)
                                                         : GetFileAttributesW(from.c_str()) == INVALID_FILE_ATTRIBUTES;
-    if (!moved) return landing::nothing;
-    itemid now;
-    return source.id.known() && win::fileid(to, now, true) && !(now == source.id) ? landing::wrong : landing::arrived;
+    return moved ? landing::arrived : landing::nothing;
 }
 
 bool putback(const syspath& path, const syspath& to) { return MoveFileW(path.c_str(), to.c_str()); }
