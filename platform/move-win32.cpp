@@ -1,6 +1,5 @@
 // The steps of a move on Windows (renames through the item's own handle, copies across volumes),
 // directory creation, path queries and the executable's path.
-#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <mutex>
