@@ -1,4 +1,5 @@
-// Moves that never replace, directory creation, path queries and the executable's path on POSIX.
+// The steps of a move on POSIX (renames that never replace, with their FUSE fallbacks, copies across
+// file systems), directory creation, path queries and the executable's path.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,8 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "move-steps.h"
 #include "platform.h"
 
 namespace plat {
@@ -49,10 +51,7 @@ bool unchanged(const struct stat& a, const struct stat& b) {
            sametime(a.st_ctim, b.st_ctim);
 }
 
-// The paths are converted for the hook only when one is set.
-void hook(movestep step, const std::string& first, const std::string& second) {
-    if (hasmovehook()) callmovehook(step, namefrombytes(first), namefrombytes(second));
-}
+void hook(movestep step, const std::string& first, const std::string& second) { steps::hook(step, first, second); }
 
 #ifndef STATX_MNT_ID_UNIQUE
 #define STATX_MNT_ID_UNIQUE 0x00004000U  // Linux 6.8: a mount's identity that is never given again
@@ -105,22 +104,6 @@ bool onfuse(const std::string& path, std::uint64_t mount) {
     return answer;
 }
 
-// A fresh name beside the path for an item held aside during a move. It is one a user sees (no
-// leading dot) and understands when an item has to stay under it: it names the program and the
-// item's own name ("quillory-1234-5-report.txt"), cut short, at a character's boundary, where the
-// whole would be too long for a name.
-std::string asidename(const std::string& path) {
-    static std::atomic<unsigned> serial{0};
-    const std::size_t k = path.rfind('/');
-    const std::size_t start = k == std::string::npos ? 0 : k + 1;
-    std::string out = path.substr(0, start) + "quillory-" + std::to_string(getpid()) + "-" + std::to_string(serial++) + "-";
-    std::size_t room = 255 - (out.size() - start);
-    std::size_t n = std::min(room, path.size() - start);
-    while (n > 0 && n < path.size() - start && (static_cast<unsigned char>(path[start + n]) & 0xC0) == 0x80) --n;
-    out.append(path, start, n);
-    return out;
-}
-
 // The error numbers by which a file system says it has no no-replace rename (NFS, FUSE).
 bool noflag(int e) { return e == EINVAL || e == ENOSYS || e == EOPNOTSUPP; }
 
@@ -131,7 +114,8 @@ bool nolinks(int e) { return e == EPERM || e == ENOSYS || e == EOPNOTSUPP || e =
 // or saved over it meanwhile).
 constexpr int changed = ESTALE;
 
-int renamenoreplace(const std::string& from, const std::string& to, const struct stat& st, bool fuse, bool checked = true);
+int renamenoreplace(const std::string& from, const std::string& to, const struct stat& st, bool fuse);
+bool back(const std::string& aside, const std::string& path);
 
 // The bytes of an open file into a new file of the given name, created exclusively. False when
 // the name is taken or anything falls short (the new file then goes again).
@@ -158,6 +142,28 @@ bool savedata(int in, const std::string& path) {
     if (close(out) != 0) ok = false;
     if (!ok) unlink(path.c_str());
     return ok;
+}
+
+// The hidden name under which FUSE keeps the open file, replaced while open, in its folder
+// (".fuse_hidden..."); empty when there is none. Looked up, not opened: an open would break the
+// move's own lease on the file.
+std::string hiddenname(int fd, const std::string& folder) {
+    struct stat own;
+    if (fstat(fd, &own) != 0) return {};
+    DIR* d = opendir(folder.c_str());
+    if (!d) return {};
+    std::string found;
+    while (const dirent* e = readdir(d)) {
+        if (std::strncmp(e->d_name, ".fuse_hidden", 12) != 0) continue;
+        const std::string path = folder + "/" + e->d_name;
+        struct stat st;
+        if (lstat(path.c_str(), &st) == 0 && same(st, own)) {
+            found = path;
+            break;
+        }
+    }
+    closedir(d);
+    return found;
 }
 
 // A handle from which the bytes of the open file can be read: the handle itself where it reads.
@@ -200,31 +206,90 @@ bool savewritten(int fd, const std::string& to, const std::string& path) {
     return ok;
 }
 
+// A write lease on our placeholder: any other program's open of it then waits until the move lets
+// go, and the move sees that it came. The system tells the holder of a broken lease by a signal,
+// SIGIO unless told otherwise, which would end the program: it is told SIGURG, which the program
+// ignores, and once the lease is held, no one at all. False where the file system or the system
+// gives no lease; EAGAIN then means another program holds the file open already.
+bool takelease(int fd) {
+    if (fcntl(fd, F_SETSIG, SIGURG) != 0 || fcntl(fd, F_SETLEASE, F_WRLCK) != 0) return false;
+    fcntl(fd, F_SETOWN, 0);
+    return true;
+}
+
+// Whether no other program may write into the leased placeholder: nobody opened it, or only
+// readers did, who are let in (the lease turns into a read lease) since they cannot put data there.
+// A program that opened it to write (an editor saving a new file under the name) waits for the
+// lease: the name is theirs.
+bool stillsole(int fd) {
+    int lease = fcntl(fd, F_GETLEASE);
+    if (lease == F_RDLCK && fcntl(fd, F_SETLEASE, F_RDLCK) == 0) lease = fcntl(fd, F_GETLEASE);
+    return lease == F_WRLCK || lease == F_RDLCK;
+}
+
+// Data another program wrote into a placeholder without a lease just before the rename replaced
+// it: the move is undone as if that program had taken the name first. The item goes back to its
+// own name and their data takes the target's name (or, where that was taken once more, a name
+// beside it). The error number of the move: 0 where the item could not go back and keeps the name.
+int givewritten(int fd, const std::string& from, const std::string& to, const struct stat& st) {
+    struct stat moved;
+    const bool undone = lstat(to.c_str(), &moved) == 0 && same(moved, st) && back(to, from);
+    if (!undone || !savewritten(fd, to, to)) savewritten(fd, to, steps::asidename(to));
+    return undone ? changed : 0;
+}
+
+// A program whose open came while the rename ran waits for the lease on the placeholder that the
+// rename replaced, which FUSE keeps under a hidden name while the move holds it open: the move is
+// undone as if that program had taken the name first. The item goes back to its own name, and the
+// placeholder to the target's name (never replacing), before the program is let in, so that what
+// it writes there keeps a name. The error number of the move: 0 where the item could not go back.
+int givename(int fd, const std::string& from, const std::string& to, const struct stat& st) {
+    struct stat moved;
+    if (lstat(to.c_str(), &moved) != 0 || !same(moved, st) || !back(to, from)) return 0;
+    const std::string hidden = hiddenname(fd, folderof(to));
+    if (!hidden.empty()) back(hidden, to);
+    return changed;
+}
+
+// The target's name claimed by an empty item of our own, created exclusively: a folder, or a file
+// held open read-only (a lease that readers break turns into a read lease only on a handle that
+// does not write). The error number; fd is -1 for a folder.
+int claim(const std::string& to, bool folder, int& fd, struct stat& claimed) {
+    fd = -1;
+    if (folder ? mkdir(to.c_str(), 0700) != 0 : (fd = open(to.c_str(), O_CREAT | O_EXCL | O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0600)) < 0)
+        return errno;
+    if (lstat(to.c_str(), &claimed) == 0) return 0;
+    if (fd >= 0) close(fd);
+    return EEXIST;
+}
+
 // Without a no-replace rename, the target's name is first claimed by an empty item of our own,
 // created exclusively (a folder for a folder, a file for a file), and the source is then renamed
 // onto it: a plain rename replaces nothing but that placeholder. A folder placeholder that got
 // contents meanwhile makes the rename fail (the system refuses to replace a folder that is not
-// empty), and an empty folder replaced holds nothing to lose. A file placeholder stays open: data
-// another program wrote into it just before the rename is still there once the rename has replaced
-// it. Then the move is undone as if that program had taken the name first: the item goes back to
-// its own name and their data takes the target's name (or, where that was taken once more, a name
-// beside it). When the rename fails, the placeholder is removed only while it is still ours and
-// empty.
-int claimrename(const std::string& from, const std::string& to, const struct stat& st, bool checked) {
+// empty), and an empty folder replaced holds nothing to lose. A file placeholder is held under a
+// write lease (see takelease): a program that opens it to write, as one that creates every name
+// the moment it appears does, waits, and the move leaves the name to it and fails as if it had
+// taken the name first; its open then goes on into the placeholder, which is now its file. An
+// open that comes while the rename itself runs waits on the placeholder that the rename replaced,
+// and the move gives the name back (see givename). What is left is an open that found the
+// placeholder by its name before the rename and reaches the lease only after the move's last look
+// at it. Where the file system gives no lease, the placeholder stays open unleased: data another
+// program wrote into it just before the rename is still there once the rename has replaced it
+// (see givewritten). When the rename fails, the placeholder is removed only while it is still
+// ours, empty and opened by no one else.
+int claimrename(const std::string& from, const std::string& to, const struct stat& st) {
     const bool folder = S_ISDIR(st.st_mode);
-    int fd = -1;
-    if (folder) {
-        if (mkdir(to.c_str(), 0700) != 0) return errno;
-    } else {
-        fd = open(to.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) return errno;
-    }
+    int fd;
     struct stat claimed;
-    if (lstat(to.c_str(), &claimed) != 0) {
-        if (fd >= 0) close(fd);
+    if (const int e = claim(to, folder, fd, claimed)) return e;
+    hook(movestep::claimed, from, to);
+    const bool leased = fd >= 0 && takelease(fd);
+    // Another program opened the placeholder before the lease could be taken: it is theirs.
+    if (fd >= 0 && !leased && errno == EAGAIN) {
+        close(fd);
         return EEXIST;
     }
-    if (checked) hook(movestep::claimed, from, to);
     // Written to: another size, or (where the file system keeps fine times) another time.
     const auto written = [&] {
         struct stat now;
@@ -233,26 +298,26 @@ int claimrename(const std::string& from, const std::string& to, const struct sta
     const auto ours = [&] {
         struct stat now;
         return lstat(to.c_str(), &now) == 0 && same(now, claimed) &&
-               (folder ? S_ISDIR(now.st_mode) : S_ISREG(now.st_mode) && now.st_size == 0) && !written();
+               (folder ? S_ISDIR(now.st_mode) : S_ISREG(now.st_mode) && now.st_size == 0) && !written() &&
+               (!leased || stillsole(fd));
     };
     int e = EEXIST;
     if (ours()) {
-        if (checked) hook(movestep::replacing, from, to);
-        if (rename(from.c_str(), to.c_str()) == 0) {
-            if (checked && written()) {
-                struct stat moved;
-                const bool back = lstat(to.c_str(), &moved) == 0 && same(moved, st) &&
-                                  renamenoreplace(to, from, st, true, false) == 0;
-                if (!back || !savewritten(fd, to, to)) savewritten(fd, to, asidename(to));
-                close(fd);
-                return back ? changed : 0;
-            }
+        hook(movestep::replacing, from, to);
+        // The last look at the lease, as near to the rename as it can be.
+        const bool sole = !leased || stillsole(fd);
+        if (sole && rename(from.c_str(), to.c_str()) == 0) {
+            // A lease broken now was broken by an open that came during the rename.
+            const int moved = leased ? (fcntl(fd, F_GETLEASE) == F_UNLCK ? givename(fd, from, to, st) : 0)
+                              : written() ? givewritten(fd, from, to, st)
+                                          : 0;
             if (fd >= 0) close(fd);
-            return 0;
+            return moved;
         }
-        e = errno == ENOTEMPTY ? EEXIST : errno;
+        e = !sole || errno == ENOTEMPTY ? EEXIST : errno;
     }
     const bool mine = ours();
+    // Closing lets go of the lease: a program waiting for it opens the placeholder, which stays.
     if (fd >= 0) close(fd);
     if (!mine) return e;
     folder ? rmdir(to.c_str()) : unlink(to.c_str());
@@ -296,7 +361,7 @@ std::string fstypeof(dev_t dev) {
 // strength of an earlier look. The fresh name is empty unless something was taken.
 std::string takeaside(const std::string& path, bool fuse) {
     for (int attempt = 0; attempt < 16; ++attempt) {
-        std::string aside = asidename(path);
+        std::string aside = steps::asidename(path);
         struct stat st;
         if (fuse) {
             // No no-replace rename there: the fresh name, the program's own, is looked at first.
@@ -312,12 +377,14 @@ std::string takeaside(const std::string& path, bool fuse) {
     return {};
 }
 
-// What was taken aside goes back to its name, never replacing; where that name was taken once
-// more, it stays under the fresh name, which is returned. Empty when it went back.
-std::string putback(const std::string& aside, const std::string& path, bool fuse) {
-    struct stat st;
-    if (lstat(aside.c_str(), &st) != 0) return {};
-    return renamenoreplace(aside, path, st, fuse, false) == 0 ? std::string() : aside;
+// What was taken aside goes back to its name, never replacing, and is looked at there: false
+// when it stays under the fresh name (that name was taken once more).
+bool back(const std::string& aside, const std::string& path) {
+    const steps::undoing quiet;
+    struct stat st, now;
+    std::uint64_t mount;
+    if (!look(aside, st, mount)) return false;
+    return renamenoreplace(aside, path, st, onfuse(aside, mount)) == 0 && lstat(path.c_str(), &now) == 0 && same(now, st);
 }
 
 // ntfs-3g has no no-replace rename but has hard links: the item gets the target's name by a link,
@@ -326,7 +393,7 @@ std::string putback(const std::string& aside, const std::string& path, bool fuse
 // name is first taken aside; only the item just linked is removed there, and anything else goes
 // back to the name. What the link made is checked too: an item another program swapped onto the
 // source's name before the link loses its extra name again.
-int linkmove(const std::string& from, const std::string& to, const struct stat& st, bool checked) {
+int linkmove(const std::string& from, const std::string& to, const struct stat& st) {
     if (linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) != 0) return errno;
     struct stat now;
     if (lstat(to.c_str(), &now) != 0) return changed;
@@ -334,7 +401,7 @@ int linkmove(const std::string& from, const std::string& to, const struct stat& 
         if (now.st_nlink > 1) unlink(to.c_str());
         return changed;
     }
-    if (checked) hook(movestep::taking, from, to);
+    hook(movestep::taking, from, to);
     const std::string aside = takeaside(from, true);
     if (aside.empty()) {
         // The source's name is gone: another program moved it away meanwhile; the item keeps the
@@ -349,42 +416,28 @@ int linkmove(const std::string& from, const std::string& to, const struct stat& 
     }
     // A new version took the source's name: it goes back there. The old one, which that program
     // replaced, leaves the target's name again, as a copy across file systems does.
-    putback(aside, from, true);
+    back(aside, from);
     if (lstat(to.c_str(), &now) == 0 && same(now, st)) unlink(to.c_str());
-    return changed;
-}
-
-// After a rename by name: the target must hold the item that was looked at. An item another
-// program swapped onto the source's name in the moment between the look and the rename (with
-// RENAME_EXCHANGE) was moved instead: it goes back to the source's name, never replacing, and the
-// move fails.
-int arrived(const std::string& from, const std::string& to, const struct stat& st, bool fuse) {
-    struct stat now;
-    if (lstat(to.c_str(), &now) != 0 || same(now, st)) return 0;
-    putback(to, from, fuse);
     return changed;
 }
 
 // A rename that never replaces, as an error number (0 on success). Never a look-then-rename: that
 // races. File systems without the no-replace flag get a hard link for a file, which is just as
 // atomic about the target, or, where hard links are refused too, and for a folder, a placeholder
-// claimed first. Checked, the move is looked at afterwards too (see arrived and claimrename); the
-// moves that put an item back are not, so that no undo needs an undo of its own.
-int renamenoreplace(const std::string& from, const std::string& to, const struct stat& st, bool fuse, bool checked) {
+// claimed first. The policy looks at what arrived afterwards.
+int renamenoreplace(const std::string& from, const std::string& to, const struct stat& st, bool fuse) {
     if (!fuse) {
-        if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-            return checked ? arrived(from, to, st, false) : 0;
+        if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
         if (!noflag(errno)) return errno;
     }
     if (!S_ISDIR(st.st_mode)) {
-        const int e = linkmove(from, to, st, checked);
+        const int e = linkmove(from, to, st);
         if (!nolinks(e)) return e;
     }
     // FAT through fusefat loses a folder's contents when the folder is renamed or moved (seen with
     // fusefat 0.1a): a folder there is refused, as a folder across file systems is.
     if (S_ISDIR(st.st_mode) && fstypeof(st.st_dev) == "fuse.fusefat") return EPERM;
-    const int e = claimrename(from, to, st, checked);
-    return e == 0 && checked ? arrived(from, to, st, true) : e;
+    return claimrename(from, to, st);
 }
 
 // Whether the two paths name one folder's entry in two letter cases: the same folder, and names
@@ -394,6 +447,16 @@ bool caseonly(const std::string& from, const std::string& to) {
     const std::size_t start = k == std::string::npos ? 0 : k + 1;
     if (to.size() < start || to.compare(0, start, from, 0, start) != 0 || to.find('/', start) != std::string::npos)
         return false;
+    // Names of plain ASCII, as most are, are compared as they are: every move asks.
+    const auto plain = [](std::string_view s) {
+        return std::all_of(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
+    };
+    const std::string_view x = std::string_view(from).substr(start), y = std::string_view(to).substr(start);
+    if (plain(x) && plain(y)) {
+        return x != y && x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(), [](char a, char b) {
+                   return lowerunit(char16_t(a)) == lowerunit(char16_t(b));
+               });
+    }
     const std::u16string a = namefrombytes(std::string_view(from).substr(start));
     const std::u16string b = namefrombytes(std::string_view(to).substr(start));
     if (a == b || a.size() != b.size()) return false;
@@ -423,31 +486,6 @@ bool oneentry(const std::string& from) {
         if (lowered(e->d_name) == name) ++seen;
     closedir(d);
     return seen == 1;
-}
-
-// The target exists. On a case-insensitive mount it may be the source itself under another letter
-// case: then the rename goes through a fresh name in the same folder, so the new case is taken.
-// Only a change of letter case that the folder lists as one entry takes that way. If another
-// program takes the name while the item is away, the item goes back; if both ways are taken, it
-// stays under the fresh name, and the note says so.
-bool renamecase(const std::string& from, const std::string& to, const struct stat& st, bool fuse, movenote* note) {
-    if (!caseonly(from, to)) return false;
-    struct stat b;
-    if (lstat(to.c_str(), &b) != 0 || (b.st_mode & S_IFMT) != (st.st_mode & S_IFMT)) return false;
-    if (!oneentry(from)) return false;
-    const std::string temp = takeaside(from, fuse);
-    if (temp.empty()) return false;
-    struct stat taken;
-    if (lstat(temp.c_str(), &taken) != 0 || !same(taken, st)) {
-        // Another item took the name between the look and the detour: it goes back.
-        putback(temp, from, fuse);
-        return false;
-    }
-    hook(movestep::detour, temp, to);
-    if (renamenoreplace(temp, to, st, fuse) == 0) return true;
-    const std::string stray = putback(temp, from, fuse);
-    if (!stray.empty() && note) note->strayed = namefrombytes(stray);
-    return false;
 }
 
 // File times come from a clock that moves in ticks of a few milliseconds, so a change within the
@@ -581,13 +619,9 @@ bool copyinto(int in, int out, const struct stat& st, const std::string& source,
     return fstat(out, &now) == 0 && now.st_size == st.st_size;
 }
 
-// Across file systems: a regular file is copied, and the source removed only when it is still the
-// item that was copied, unchanged, and still at its name; anything else (a folder, a link, a
-// device) is refused. A program that saved over the source meanwhile, by writing in place or by
-// renaming a new version onto its name, keeps what it saved: the move fails, the copy goes, and
-// both versions stay. The source's name is not removed on the strength of a look: it is taken
-// aside first, and only the item copied is removed there; a new version found there goes back.
-bool moveacross(const std::string& from, const std::string& to, const struct stat& st, bool fuse, movenote* note) {
+// Across file systems: a regular file is copied; anything else (a folder, a link, a device) is
+// refused. The copy holds only when the source did not change while it was copied.
+bool copyacross(const std::string& from, const std::string& to, struct stat& st, movenote* note) {
     if (!S_ISREG(st.st_mode)) return false;
     const int in = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (in < 0) return false;
@@ -603,8 +637,6 @@ bool moveacross(const std::string& from, const std::string& to, const struct sta
     }
     bool ok = copyinto(in, out, opened, from, to);
     if (!ok && errno == ECANCELED && note) note->stopped = true;
-    struct stat copy;
-    if (fstat(out, &copy) != 0) ok = false;
     if (close(out) != 0) ok = false;
     if (ok) {
         // The new name must be on disk before the old one goes.
@@ -617,23 +649,105 @@ bool moveacross(const std::string& from, const std::string& to, const struct sta
     struct stat then;
     ok = ok && fstat(in, &then) == 0 && unchanged(opened, then);
     close(in);
-    if (ok) hook(movestep::taking, from, to);
-    const std::string aside = ok ? takeaside(from, fuse) : std::string();
-    if (!aside.empty()) {
-        // A rename changes the item's change time on some file systems: the rest must hold.
-        struct stat taken;
-        if (lstat(aside.c_str(), &taken) == 0 && same(taken, opened) && taken.st_size == opened.st_size &&
-            sametime(taken.st_mtim, opened.st_mtim) && unlink(aside.c_str()) == 0) {
-            if (note) note->id = idof(copy);
-            return true;
-        }
-        putback(aside, from, fuse);
-    }
-    unlink(to.c_str());
-    return false;
+    if (!ok) unlink(to.c_str());
+    // What the source's removal checks: the item as it was copied.
+    st = opened;
+    return ok;
 }
 
 }  // namespace
+
+namespace steps {
+
+bool topath(std::u16string_view path, syspath& out) {
+    out.clear();
+    appendnamebytes(out, path);
+    return out.find('\0') == std::string::npos && exactbytes(path);
+}
+
+std::u16string frompath(const syspath& path) { return namefrombytes(path); }
+
+unsigned long processid() { return static_cast<unsigned long>(getpid()); }
+
+bool look(const syspath& from, looked& source) {
+    std::uint64_t mount = 0;
+    if (!plat::look(from, source.st, mount)) return false;
+    source.id = plat::idof(source.st);
+    source.fuse = onfuse(from, mount);
+    return true;
+}
+
+void letgo(looked&) {}
+
+bool caseonly(const syspath& from, const syspath& to) { return plat::caseonly(from, to); }
+
+bool sameentry(const syspath& from, const syspath& to, const looked& source) {
+    struct stat b;
+    return lstat(to.c_str(), &b) == 0 && (b.st_mode & S_IFMT) == (source.st.st_mode & S_IFMT) && oneentry(from);
+}
+
+// A rename that the system reports done made the name as it was given: a file system that folds
+// case refuses a no-replace rename onto the other spelling instead.
+bool spelled(const syspath&) { return true; }
+
+result rename(const syspath& from, const syspath& to, looked& source) {
+    switch (renamenoreplace(from, to, source.st, source.fuse)) {
+    case 0:
+        return result::done;
+    case EEXIST:
+        return result::exists;
+    case EXDEV:
+        return result::across;
+    case changed:
+        return result::changed;
+    default:
+        return result::failed;
+    }
+}
+
+// Nothing on POSIX renames by identity: the target is looked at. Where nothing is there any more,
+// another program moved the item on at once; it went.
+landing arrived(const syspath&, const syspath& to, const looked& source) {
+    struct stat now;
+    return lstat(to.c_str(), &now) != 0 || same(now, source.st) ? landing::arrived : landing::wrong;
+}
+
+bool putback(const syspath& path, const syspath& to) { return back(path, to); }
+
+bool takeaside(const syspath& path, syspath& aside) {
+    struct stat st;
+    std::uint64_t mount = 0;
+    if (!plat::look(path, st, mount)) return false;
+    aside = plat::takeaside(path, onfuse(path, mount));
+    return !aside.empty();
+}
+
+itemid idof(const syspath& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 ? plat::idof(st) : itemid{};
+}
+
+bool copy(const syspath& from, const syspath& to, looked& source, movenote* note) {
+    return copyacross(from, to, source.st, note);
+}
+
+// The source's name is not removed on the strength of a look: it is taken aside first, and only
+// the item copied is removed there; a new version found there goes back. A rename changes the
+// item's change time on some file systems: the rest must hold.
+bool removesource(const syspath& from, looked& source) {
+    const std::string aside = plat::takeaside(from, source.fuse);
+    if (aside.empty()) return false;
+    struct stat taken;
+    if (lstat(aside.c_str(), &taken) == 0 && same(taken, source.st) && taken.st_size == source.st.st_size &&
+        sametime(taken.st_mtim, source.st.st_mtim) && unlink(aside.c_str()) == 0)
+        return true;
+    back(aside, from);
+    return false;
+}
+
+void removecopy(const syspath& to) { unlink(to.c_str()); }
+
+}  // namespace steps
 
 std::int64_t querypath(std::u16string_view path) {
     std::string p;
@@ -652,40 +766,6 @@ std::int64_t querypath(std::u16string_view path) {
 bool makedir(std::u16string_view path) {
     std::string p;
     return tobytes(path, p) && mkdir(p.c_str(), 0777) == 0;
-}
-
-bool movepath(std::u16string_view from, std::u16string_view to, const itemid& expect, movenote* note) {
-    if (note) *note = {};
-    // Two buffers kept from call to call: a plan of many renames converts its paths without an
-    // allocation each. The core runs on one thread, but each thread gets its own all the same.
-    thread_local std::string f, t;
-    f.clear();
-    t.clear();
-    appendnamebytes(f, from);
-    appendnamebytes(t, to);
-    if (f.empty() || t.empty() || f.find('\0') != std::string::npos || t.find('\0') != std::string::npos) return false;
-    if (!exactbytes(from) || !exactbytes(to)) return false;
-    hook(movestep::start, f, t);
-    // The one look before the move: the item must still be the one the caller knows, so another
-    // item that took its name is not moved. Nothing on POSIX renames by identity, so the move is
-    // looked at afterwards too: an item another program swaps in meanwhile goes back.
-    struct stat st;
-    std::uint64_t mount = 0;
-    if (!look(f, st, mount)) return false;
-    if (expect.known() && idof(st) != expect) return false;
-    if (note) note->id = idof(st);
-    const bool fuse = onfuse(f, mount);
-    hook(movestep::looked, f, t);
-    switch (renamenoreplace(f, t, st, fuse)) {
-    case 0:
-        return true;
-    case EEXIST:
-        return renamecase(f, t, st, fuse, note);
-    case EXDEV:
-        return moveacross(f, t, st, fuse, note);
-    default:
-        return false;
-    }
 }
 
 std::u16string exepath() {

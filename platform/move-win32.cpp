@@ -1,11 +1,12 @@
-// Moves that never replace, directory creation, path queries and the executable's path on Windows.
-#include <atomic>
+// The steps of a move on Windows (renames through the item's own handle, copies across volumes),
+// directory creation, path queries and the executable's path.
 #include <cstddef>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "move-steps.h"
 #include "platform.h"
 #include "win32.h"
 
@@ -35,43 +36,6 @@ std::u16string text(const std::wstring& path) { return std::u16string(path.begin
 std::wstring lastpart(const std::wstring& path) {
     const std::size_t k = path.find_last_of(L"\\/");
     return k == std::wstring::npos ? path : path.substr(k + 1);
-}
-
-// A rename that changes only letter case. The target "exists" as the source itself, unless a
-// case-sensitive folder holds both names: then it is another item and is never replaced. Some file
-// systems (and Wine) report success and keep the old name; the name then goes through a fresh
-// temporary name in the same folder, each step never replacing, and when the second step fails
-// the first is undone.
-// given: the source and the target as the caller spelled them, for what the hook and the note say.
-bool renamecase(const std::wstring& from, const std::wstring& to, std::u16string_view given, std::u16string_view givento,
-                movenote* note) {
-    itemid source, target;
-    if (!win::fileid(from, source, true)) return false;
-    if (win::fileid(to, target, true) && !(target == source)) return false;
-    if (!MoveFileW(from.c_str(), to.c_str())) return false;
-    std::wstring now;
-    if (!diskname(to, now)) return false;
-    if (now == lastpart(to)) return true;
-    static std::atomic<unsigned> serial{0};
-    const std::size_t k = from.find_last_of(L"\\/");
-    const std::wstring folder = k == std::wstring::npos ? std::wstring() : from.substr(0, k + 1);
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const std::wstring temp = folder + L".quillory-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                                  std::to_wstring(serial++);
-        if (!MoveFileW(from.c_str(), temp.c_str())) {
-            if (GetLastError() == ERROR_ALREADY_EXISTS || GetLastError() == ERROR_FILE_EXISTS) continue;
-            return false;
-        }
-        // In the caller's spelling, not the system's long form.
-        const std::u16string spelled = std::u16string(dirpart(given, windowsrules)) + text(lastpart(temp));
-        if (hasmovehook()) callmovehook(movestep::detour, spelled, givento);
-        if (MoveFileW(temp.c_str(), to.c_str()) && diskname(to, now) && now == lastpart(to)) return true;
-        // The way back; when another program took the old name meanwhile, the item stays under
-        // the temporary name, and the caller learns where.
-        if (!MoveFileW(temp.c_str(), from.c_str()) && note) note->strayed = spelled;
-        return false;
-    }
-    return false;
 }
 
 // Whether the folder that is to hold the target lies on another volume than the source's. Windows
@@ -121,7 +85,8 @@ bool samestate(const filestate& a, const filestate& b) {
 }
 
 struct copycontext {
-    std::u16string_view from, to;
+    const std::wstring& from;
+    const std::wstring& to;
     bool hooked = false;
     bool stopped = false;
 };
@@ -135,9 +100,9 @@ DWORD CALLBACK copied(LARGE_INTEGER, LARGE_INTEGER done, LARGE_INTEGER, LARGE_IN
         context.stopped = true;
         return PROGRESS_CANCEL;
     }
-    if (!context.hooked && done.QuadPart > 0 && hasmovehook()) {
+    if (!context.hooked && done.QuadPart > 0) {
         context.hooked = true;
-        callmovehook(movestep::copying, context.from, context.to);
+        steps::hook(movestep::copying, context.from, context.to);
     }
     return PROGRESS_CONTINUE;
 }
@@ -157,70 +122,6 @@ bool removeopen(HANDLE h, DWORD attributes) {
     if (SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition)) return true;
     if (locked) setattributes(h, attributes);
     return false;
-}
-
-// A file moved to another volume as on POSIX: copied to a target that must not exist yet, the copy
-// flushed and checked, and the source removed only while it is held still and is what was copied.
-// When the source cannot be removed (another program holds it open without sharing its deletion,
-// or it changed), the copy goes and the move fails: there is never a second whole item. A folder
-// is refused, as the system refuses it.
-bool copyacross(const std::wstring& f, const std::wstring& t, std::u16string_view from, std::u16string_view to, movenote* note) {
-    constexpr DWORD shareall = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    filestate before;
-    itemid id;
-    {
-        const HANDLE h = CreateFileW(f.c_str(), FILE_READ_ATTRIBUTES, shareall, nullptr, OPEN_EXISTING,
-                                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-        if (h == INVALID_HANDLE_VALUE) return false;
-        win::volume v;
-        const bool ok = readstate(h, before) && win::readitem(h, v, &id);
-        CloseHandle(h);
-        if (!ok || before.folder) return false;
-    }
-    // The command hears from a copy as it starts, from the system's calls after each chunk, and
-    // once it is done: a system that never calls back (Wine) still lets a stop asked meanwhile take
-    // the copy back before the source goes.
-    if (checkin()) {
-        if (note) note->stopped = true;
-        return false;
-    }
-    copycontext context{from, to};
-    // A link is copied as the link, as a move would carry it.
-    if (!CopyFileExW(f.c_str(), t.c_str(), copied, &context, nullptr, COPY_FILE_FAIL_IF_EXISTS | COPY_FILE_COPY_SYMLINK)) {
-        if (context.stopped && note) note->stopped = true;
-        return false;
-    }
-    if (!context.hooked && hasmovehook()) callmovehook(movestep::copying, from, to);
-    // A read-only copy is opened for its flush, and removed when it must go, without that
-    // attribute, which it gets back once the move holds.
-    const bool locked = (before.attributes & FILE_ATTRIBUTE_READONLY) != 0;
-    if (locked) SetFileAttributesW(t.c_str(), before.attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
-    const HANDLE copy = CreateFileW(t.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (copy == INVALID_HANDLE_VALUE) {
-        DeleteFileW(t.c_str());
-        return false;
-    }
-    if (checkin()) {
-        removeopen(copy, 0);
-        CloseHandle(copy);
-        if (note) note->stopped = true;
-        return false;
-    }
-    // No other program may write to the source or remove it while it is checked and marked.
-    const HANDLE source = CreateFileW(f.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    filestate now, made;
-    itemid still;
-    win::volume v;
-    const bool ok = source != INVALID_HANDLE_VALUE && readstate(source, now) && samestate(before, now) &&
-                    win::readitem(source, v, &still) && still == id &&
-                    FlushFileBuffers(copy) && readstate(copy, made) && made.size == before.size && removeopen(source, now.attributes);
-    if (source != INVALID_HANDLE_VALUE) CloseHandle(source);
-    if (!ok) removeopen(copy, 0);
-    else if (locked) setattributes(copy, before.attributes);
-    CloseHandle(copy);
-    return ok;
 }
 
 // Renames the open item, never replacing an existing target.
@@ -390,6 +291,172 @@ bool openinside(const std::wstring& f, HANDLE& h, win::volume& v, itemid& id, bo
 
 }  // namespace
 
+namespace steps {
+
+bool topath(std::u16string_view path, syspath& out) { return win::syspath(path, out); }
+
+std::u16string frompath(const syspath& path) { return text(path); }
+
+unsigned long processid() { return GetCurrentProcessId(); }
+
+// The source is opened once, to be checked and moved through the same handle: the item checked is
+// the item moved, and it is asked nothing twice. Inside the folder the last moves came from, the
+// item's volume is the folder's. Where it cannot be opened for the move (another program holds it
+// without sharing its deletion), it is looked at by name, and the move by name fails as the system
+// decides.
+bool look(const syspath& from, looked& source) {
+    bool found = false;
+    if (!openinside(from, source.h, source.v, source.id, found)) {
+        source.h = CreateFileW(from.c_str(), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        found = source.h != INVALID_HANDLE_VALUE ? win::readitem(source.h, source.v, &source.id)
+                                                 : win::fileid(from, source.id, true);
+    }
+    if (!found) source.id = {};
+    return true;
+}
+
+void letgo(looked& source) {
+    if (source.h != INVALID_HANDLE_VALUE) CloseHandle(source.h);
+    source.h = INVALID_HANDLE_VALUE;
+}
+
+bool caseonly(const syspath& from, const syspath& to) { return plat::caseonly(from, to); }
+
+// The target "exists" as the source itself, unless a case-sensitive folder holds both names: then
+// it is another item.
+bool sameentry(const syspath&, const syspath& to, const looked& source) {
+    itemid target;
+    return source.id.known() && win::fileid(to, target, true) && target == source.id;
+}
+
+// Some file systems (and Wine) report a rename that changes only letter case done and keep the old
+// name: the folder's listing tells.
+bool spelled(const syspath& path) {
+    std::wstring now;
+    return diskname(path, now) && now == lastpart(path);
+}
+
+// Windows refuses a move to another volume without MOVEFILE_COPY_ALLOWED, but Wine copies all the
+// same: asked first, the copy is always the layer's own, so that it can be checked and taken back.
+result rename(const syspath& from, const syspath& to, looked& source) {
+    if (source.id.known() && apart(source.id.dev, to)) return result::across;
+    const bool ok = source.h != INVALID_HANDLE_VALUE ? renameopen(source.h, to) : MoveFileExW(from.c_str(), to.c_str(), 0);
+    if (ok) return result::done;
+    switch (GetLastError()) {
+    case ERROR_NOT_SAME_DEVICE:
+        return result::across;
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
+        return result::exists;
+    default:
+        return result::failed;
+    }
+}
+
+// A rename through the item's own handle moved that item: what is left to tell is whether it did
+// anything (see landed). A rename by name is told done by the old name being gone.
+landing arrived(const syspath& from, const syspath& to, const looked& source) {
+    const bool moved = source.h != INVALID_HANDLE_VALUE ? landed(source.h, from, to)
+                                                        : GetFileAttributesW(from.c_str()) == INVALID_FILE_ATTRIBUTES;
+    return moved ? landing::arrived : landing::nothing;
+}
+
+bool putback(const syspath& path, const syspath& to) { return MoveFileW(path.c_str(), to.c_str()); }
+
+bool takeaside(const syspath& path, syspath& aside) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        aside = asidename(path);
+        if (MoveFileW(path.c_str(), aside.c_str())) return true;
+        if (GetLastError() != ERROR_ALREADY_EXISTS && GetLastError() != ERROR_FILE_EXISTS) return false;
+    }
+    return false;
+}
+
+itemid idof(const syspath& path) {
+    itemid id;
+    return win::fileid(path, id, true) ? id : itemid{};
+}
+
+// A file copied to another volume as on POSIX: to a target that must not exist yet, the copy
+// flushed and checked by size. A link is copied as the link, as a move would carry it; a folder
+// is refused, as the system refuses it.
+bool copy(const syspath& from, const syspath& to, looked& source, movenote* note) {
+    constexpr DWORD shareall = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    filestate before;
+    {
+        const HANDLE h = CreateFileW(from.c_str(), FILE_READ_ATTRIBUTES, shareall, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return false;
+        win::volume v;
+        const bool ok = readstate(h, before) && win::readitem(h, v, &source.copied);
+        CloseHandle(h);
+        if (!ok || before.folder) return false;
+    }
+    source.attributes = before.attributes;
+    source.size = before.size;
+    source.written = before.written;
+    // The command hears from a copy as it starts, from the system's calls after each chunk, and
+    // once it is done: a system that never calls back (Wine) still lets a stop asked meanwhile take
+    // the copy back before the source goes.
+    if (checkin()) {
+        if (note) note->stopped = true;
+        return false;
+    }
+    copycontext context{from, to};
+    if (!CopyFileExW(from.c_str(), to.c_str(), copied, &context, nullptr, COPY_FILE_FAIL_IF_EXISTS | COPY_FILE_COPY_SYMLINK)) {
+        if (context.stopped && note) note->stopped = true;
+        return false;
+    }
+    if (!context.hooked) steps::hook(movestep::copying, from, to);
+    // A read-only copy is opened for its flush without that attribute, which it gets back once
+    // the copy holds.
+    const bool locked = (before.attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    if (locked) SetFileAttributesW(to.c_str(), before.attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
+    const HANDLE out = CreateFileW(to.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (out == INVALID_HANDLE_VALUE) {
+        DeleteFileW(to.c_str());
+        return false;
+    }
+    filestate made;
+    const bool stopped = checkin();
+    if (stopped && note) note->stopped = true;
+    const bool ok = !stopped && FlushFileBuffers(out) && readstate(out, made) && made.size == before.size;
+    if (!ok) removeopen(out, 0);
+    else if (locked) setattributes(out, before.attributes);
+    CloseHandle(out);
+    return ok;
+}
+
+// The source is held so that no other program may write to it or remove it while it is checked
+// and marked for removal: it goes only while it is what was copied.
+bool removesource(const syspath& from, looked& source) {
+    const HANDLE h = CreateFileW(from.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    filestate before, now;
+    before.size = source.size;
+    before.written = source.written;
+    itemid still;
+    win::volume v;
+    const bool ok = readstate(h, now) && samestate(before, now) && win::readitem(h, v, &still) && still == source.copied &&
+                    removeopen(h, now.attributes);
+    CloseHandle(h);
+    return ok;
+}
+
+// The copy goes, whatever its attributes.
+void removecopy(const syspath& to) {
+    const DWORD attributes = GetFileAttributesW(to.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        SetFileAttributesW(to.c_str(), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
+    DeleteFileW(to.c_str());
+}
+
+}  // namespace steps
+
 namespace win {
 
 std::wstring heldpath() {
@@ -412,67 +479,6 @@ std::int64_t querypath(std::u16string_view path) {
 bool makedir(std::u16string_view path) {
     std::wstring p;
     return !path.empty() && win::syspath(path, p) && CreateDirectoryW(p.c_str(), nullptr);
-}
-
-bool movepath(std::u16string_view from, std::u16string_view to, const itemid& expect, movenote* note) {
-    if (note) *note = {};
-    std::wstring f, t;
-    if (from.empty() || to.empty() || !win::syspath(from, f) || !win::syspath(to, t)) return false;
-    if (hasmovehook()) callmovehook(movestep::start, from, to);
-    // The source is opened once, to be checked and moved through the same handle: the item checked
-    // is the item moved, and it is asked nothing twice. Where it cannot be opened for the move
-    // (another program holds it without sharing its deletion), it is looked at by name, and the
-    // move by name fails as the system decides.
-    // Inside the folder the last moves came from, the item's volume is the folder's.
-    HANDLE h = INVALID_HANDLE_VALUE;
-    itemid now;
-    win::volume v;
-    bool found = false;
-    if (!openinside(f, h, v, now, found)) {
-        h = CreateFileW(f.c_str(), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-        found = h != INVALID_HANDLE_VALUE ? win::readitem(h, v, &now) : win::fileid(f, now, true);
-    }
-    const auto close = [&] {
-        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-        h = INVALID_HANDLE_VALUE;
-    };
-    // A record moves only the item it was collected with, not one that took its name since.
-    if ((expect.known() && (!found || !(now == expect))) || f == t) {
-        // An item is never "moved" onto its own name either: the target exists.
-        close();
-        return false;
-    }
-    bool moved = false, stays = false;
-    if (caseonly(f, t)) {
-        close();
-        moved = renamecase(f, t, from, to, note);
-    } else if (found && apart(now.dev, t)) {
-        close();
-        moved = copyacross(f, t, from, to, note);
-    } else if (h != INVALID_HANDLE_VALUE) {
-        if (renameopen(h, t)) {
-            moved = landed(h, f, t);
-            // What tells the item stays with it through a rename on its volume: its ID where IDs
-            // hold, else its kind, size and times.
-            stays = found;
-        } else if (GetLastError() == ERROR_NOT_SAME_DEVICE) {
-            // Without a copy the system moves nothing across volumes: the copy is the layer's own,
-            // so that it can be checked and taken back.
-            close();
-            moved = copyacross(f, t, from, to, note);
-        }
-    } else if (MoveFileExW(f.c_str(), t.c_str(), 0)) {
-        moved = GetFileAttributesW(f.c_str()) == INVALID_FILE_ATTRIBUTES;
-    } else if (GetLastError() == ERROR_NOT_SAME_DEVICE) {
-        moved = copyacross(f, t, from, to, note);
-    }
-    if (moved && note) {
-        if (stays) note->id = now;
-        else if (!win::fileid(t, note->id, true)) note->id = {};
-    }
-    close();
-    return moved;
 }
 
 std::u16string exepath() {

@@ -380,7 +380,12 @@ TEST(applyproperty, randomplanswithamutatoragreewiththedisk) {
         mutator mut(t, seed);
         plat::setmovehook([&](plat::movestep step, std::u16string_view first, std::u16string_view) {
             if (step == plat::movestep::start) mut.act(plat::namebytes(first));
+#ifndef _WIN32
+            // Windows renames an open item by its identity, so what another program does between
+            // the look and the rename cannot misplace it; Wine, which runs these tests, renames by
+            // the name the item was opened with, which Windows never does.
             if (step == plat::movestep::looked) mut.late(plat::namebytes(first));
+#endif
         });
         const std::size_t records = s.showlist.size();
         applyplan(s);

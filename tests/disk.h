@@ -97,6 +97,16 @@ inline std::set<std::string> picture(const std::string& root) {
     return out;
 }
 
+// Whether the path's last part is a name under which a move holds an item aside, on every system
+// alike: one a user sees (no leading dot) that names the program and the item itself
+// ("quillory-1234-5-report.txt").
+inline bool asidenamefor(const std::string& path, const std::string& name) {
+    const std::string last = path.substr(path.find_last_of("/\\") + 1);
+    const std::string ending = "-" + name;
+    return last.rfind("quillory-", 0) == 0 && last.size() > ending.size() &&
+           last.compare(last.size() - ending.size(), ending.size(), ending) == 0;
+}
+
 // The move hook for the length of one test: whatever a test sets is gone when the guard goes,
 // also after a failed assertion.
 struct hookguard {

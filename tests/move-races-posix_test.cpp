@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -75,6 +76,9 @@ void run(const race& r, const std::string& folder) {
     const int n = rounds();
     std::atomic<bool> looked{false};
     std::atomic<int> pause{0};
+    // The longest move, shown: a move that waits for another program (a lease the system has to
+    // break by force after its timeout) shows there.
+    std::chrono::steady_clock::duration slowest{};
     std::optional<hookguard> hook;
     if (r.fromlook)
         hook.emplace([&](plat::movestep step, std::u16string_view, std::u16string_view) {
@@ -104,14 +108,17 @@ void run(const race& r, const std::string& folder) {
         });
         while (!started) std::this_thread::yield();
         plat::movenote note;
+        const auto began = std::chrono::steady_clock::now();
         const bool ok = r.move(sub, round, note);
+        slowest = std::max(slowest, std::chrono::steady_clock::now() - began);
         stop = true;
         t.join();
         moved += ok;
         const std::string v = r.verdict(sub, round, ok, note);
         if (!v.empty()) ++losses[v];
     }
-    std::printf("[ RACE     ] %s: %d rounds, %d moved", r.name, n, moved);
+    std::printf("[ RACE     ] %s: %d rounds, %d moved, slowest move %lld ms", r.name, n, moved,
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count()));
     for (const auto& [kind, count] : losses) std::printf(", %d %s", count, kind.c_str());
     std::printf("\n");
     for (const auto& [kind, count] : losses)
@@ -217,17 +224,17 @@ TEST(moverace, swapsbeforetherename) {
 }
 
 // A program that writes into the target's name as soon as it appears, on file systems where a
-// move claims the name with a placeholder first: neither the item nor what the program wrote before
-// the move was done is lost. A program that opened the placeholder before the rename and writes
-// only after the move is done writes into a file that has no name any more, as into any file
-// removed while it holds it open: such rounds are counted apart ("wrote after the move").
+// move claims the name with a placeholder first: neither the item nor what the program wrote is
+// lost. The move holds its placeholder under a lease, so a program that opens it waits and gets the
+// name; one whose open comes while the rename itself runs writes into a file that the rename
+// replaced, and that round is a loss like any other.
 TEST(moverace, writesintotheplaceholder) {
     for (const fusefs::type type : {fusefs::type::exfat, fusefs::type::fat}) {
         tree t;
         fusefs fs(t.at(), type);
         if (fs.passedover()) continue;
         // 0: nothing written; 1: written while the placeholder held the name; 2: written when the
-        // name no longer led to the file written.
+        // name no longer led to the file written (its open came during the rename).
         auto wrote = std::make_shared<std::atomic<int>>();
         const std::string name = fs.name() + " rename, writes into the target as it appears";
         run({name.c_str(),
@@ -256,10 +263,9 @@ TEST(moverace, writesintotheplaceholder) {
                  // Written into the item itself once it held the name: theirs to do.
                  if (readall(folder + "/a2").find("theirs") != std::string::npos) return std::string();
                  if (!found(folder, "A" + std::to_string(round))) return std::string("lost");
-                 if (*wrote != 0 && !found(folder, "theirs" + std::to_string(round))) {
-                     if (*wrote == 2) return std::string("wrote after the move (not failed)");
-                     return std::string("with their data gone");
-                 }
+                 if (*wrote != 0 && !found(folder, "theirs" + std::to_string(round)))
+                     return std::string(*wrote == 2 ? "with their data gone, opened during the rename"
+                                                    : "with their data gone");
                  return std::string();
              }},
             fs.at());

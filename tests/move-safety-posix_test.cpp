@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -267,6 +269,7 @@ TEST(movesafety, achangeofcaseonntfswithoutcase) {
     EXPECT_FALSE(plat::movepath(fs.u("Stray"), fs.u("STRAY"), idat(fs.at("Stray")), &note));
     ASSERT_FALSE(detour.empty());
     EXPECT_EQ(plat::namebytes(note.strayed), detour);
+    EXPECT_TRUE(asidenamefor(detour, "Stray")) << detour;
     EXPECT_EQ(readall(detour), "stray");
     EXPECT_EQ(readall(fs.at("stray")), "theirs");
 
@@ -390,29 +393,67 @@ TEST(movesafety, anitemswappedinbeforetherenamegoesback) {
     }
 }
 
-// Data another program writes into the move's placeholder after the move's last look at it, just
-// before the rename replaces it, is kept: the item goes back to its own name and their data takes
-// the target's name, as if they had taken it first. fusefat 0.1a reads nothing through a handle
-// that was open while another wrote; there the data is read from the placeholder FUSE keeps
-// hidden while the move holds it open.
-TEST(movesafety, dataputintoaplaceholderjustbeforetherenameiskept) {
+namespace {
+
+// Whether the system holds a lease that another program's open is breaking, and so waits for.
+bool leasebreaking() {
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);)
+        if (line.find("LEASE") != std::string::npos && line.find("BREAKING") != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace
+
+// Another program that opens the move's placeholder after the move's last look at it, just before
+// the rename: one that opens it to write gets the name, with what it wrote, and the move fails as
+// if that program had taken the name first; one that only reads lets the move go ahead. The other
+// program runs in a thread of its own: its open waits for the move's lease, where the file system
+// gives leases, until the move lets go. Where it gives none, the write is done before the rename
+// and the move undoes itself (fusefat 0.1a reads nothing through a handle that was open while
+// another wrote; there the data is read from the placeholder FUSE keeps hidden while the move holds
+// it open).
+TEST(movesafety, aplaceholderopenedjustbeforetherename) {
+    struct row {
+        int flags;
+        bool moved;
+        std::set<std::string> after;
+    };
+    const row rows[] = {
+        {O_WRONLY, false, entries({"a=A", "a2=theirs"})},
+        {O_RDONLY, true, entries({"a2=A"})},
+    };
     int tried = 0;
     for (const fusefs::type type : {fusefs::type::exfat, fusefs::type::fat}) {
         tree t;
         fusefs fs(t.at(), type);
         if (fs.passedover()) continue;
-        SCOPED_TRACE(fs.name());
         ++tried;
-        t.file("fs/a", "A");
-        hookguard h([&](plat::movestep step, std::u16string_view, std::u16string_view second) {
-            if (step != plat::movestep::replacing) return;
-            const int fd = open(plat::namebytes(second).c_str(), O_WRONLY);
-            ASSERT_GE(fd, 0);
-            EXPECT_EQ(write(fd, "theirs", 6), 6);
-            close(fd);
-        });
-        EXPECT_FALSE(plat::movepath(fs.u("a"), fs.u("a2"), idat(fs.at("a"))));
-        EXPECT_EQ(fs.picture(), entries({"a=A", "a2=theirs"}));
+        for (const row& r : rows) {
+            SCOPED_TRACE(fs.name() + (r.flags == O_WRONLY ? ", a writer" : ", a reader"));
+            t.file("fs/a", "A");
+            std::thread other;
+            std::atomic<bool> done{false};
+            hookguard h([&](plat::movestep step, std::u16string_view, std::u16string_view second) {
+                if (step != plat::movestep::replacing || other.joinable()) return;
+                other = std::thread([&, target = plat::namebytes(second)] {
+                    const int fd = open(target.c_str(), r.flags);
+                    if (fd >= 0) {
+                        if (r.flags == O_WRONLY) {
+                            EXPECT_EQ(write(fd, "theirs", 6), 6);
+                        }
+                        close(fd);
+                    }
+                    done = true;
+                });
+                for (int wait = 0; wait < 5000 && !done && !leasebreaking(); ++wait)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            });
+            EXPECT_EQ(plat::movepath(fs.u("a"), fs.u("a2"), idat(fs.at("a"))), r.moved);
+            if (other.joinable()) other.join();
+            EXPECT_EQ(fs.picture(), r.after);
+            for (const std::string& e : fs.picture()) unlink(fs.at(e.substr(0, e.find('='))).c_str());
+        }
     }
     if (!tried) GTEST_SKIP() << "neither exfat-fuse nor fusefat can be mounted here";
 }

@@ -58,6 +58,7 @@ TEST(movepath, achangeofcasewhosenameistakenmeanwhile) {
     if (detour.empty()) GTEST_SKIP() << "the file system changed the letter case at once: no temporary name was needed";
     EXPECT_FALSE(moved);
     EXPECT_EQ(plat::namebytes(note.strayed), detour);
+    EXPECT_TRUE(asidenamefor(detour, "Stray")) << detour;
     EXPECT_EQ(readall(detour), "stray");
     EXPECT_EQ(readall(t.at("STRAY")), "theirs");
     EXPECT_EQ(picture(t.at()).size(), 2u);
