@@ -150,6 +150,12 @@ struct movenote {
 // a folder is refused. True on success; on failure nothing has changed, but for note->strayed.
 bool movepath(std::u16string_view from, std::u16string_view to, const itemid& expect = {}, movenote* note = nullptr);
 
+// ---- The tests' seam -----------------------------------------------------------------------------
+
+// The one way tests reach inside the layer (platform/seam.cpp): a hook at named points of a move,
+// and a hook on what a volume says of itself. Production code only calls them; they are never set
+// outside the tests, and no lookup or move consults anything else that a test could set.
+
 // Points inside a move at which a test may act as another program would, between two system
 // calls. The two paths are, by step:
 //   start    source and target, before anything of the move is done
