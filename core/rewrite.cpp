@@ -117,6 +117,7 @@ struct rewriterule::compiled {
 
     bool compileexpression(std::u16string_view text, bool usejit);
     bool compiletemplate(std::u16string_view with);
+    struct templatereader;
     // The group of that name in the expression; 0 when there is none (0 is never a named group).
     std::uint32_t namedgroup(std::u16string_view name) const;
     // A match at or after pos: its start and end; 0 none, -1 the search gave up.
@@ -169,147 +170,175 @@ std::uint32_t rewriterule::compiled::namedgroup(std::u16string_view name) const 
     return 0;
 }
 
-bool rewriterule::compiled::compiletemplate(std::u16string_view with) {
-    const auto literal = [&](std::u16string_view text) {
+// Reads a replacement into the rule's pieces, one escape, "$" token or run of plain text at a time;
+// the first fault ends it with a sentence for the user.
+struct rewriterule::compiled::templatereader {
+    compiled& c;
+    std::u16string_view with;
+
+    bool fail(const std::u16string& text, std::size_t at) {
+        c.error = u"替换内容有误：" + text + where(with, at + 1);
+        return false;
+    }
+
+    void literal(std::u16string_view text) {
         if (text.empty()) return;
-        if (!pieces.empty() && pieces.back().kind == tok::text && pieces.back().at + pieces.back().size == pool.size()) {
+        std::vector<piece>& pieces = c.pieces;
+        if (!pieces.empty() && pieces.back().kind == tok::text && pieces.back().at + pieces.back().size == c.pool.size()) {
             pieces.back().size += text.size();
         } else {
-            pieces.push_back({tok::text, pool.size(), text.size()});
+            pieces.push_back({tok::text, c.pool.size(), text.size()});
         }
-        pool += text;
-    };
-    const auto fail = [&](std::u16string text, std::size_t at) {
-        error = u"替换内容有误：" + text + where(with, at + 1);
-        return false;
-    };
+        c.pool += text;
+    }
+
+    bool counter(std::u16string_view arg, bool hasarg, std::size_t at) {
+        std::size_t width = 0;
+        for (const char16_t d : arg) {
+            if (!digit(d) || width > 100) return fail(u"“${n:…}”中的宽度须是数字，如 ${n:04}。", at);
+            width = width * 10 + (d - u'0');
+        }
+        if (hasarg && arg.empty()) return fail(u"“${n:…}”中的宽度须是数字，如 ${n:04}。", at);
+        piece p{tok::counter};
+        p.width = width;
+        c.pieces.push_back(p);
+        return true;
+    }
+
+    // A date in the user's own format; the year, month and day when none is given.
+    bool date(std::u16string_view arg, bool hasarg, std::size_t at) {
+        const std::u16string_view format = hasarg ? arg : u"%Y-%m-%d";
+        for (std::size_t i = 0; i < format.size(); ++i) {
+            if (format[i] != u'%') continue;
+            if (i + 1 >= format.size() || format[i + 1] == u' ' || dateletters.find(format[i + 1]) == std::u16string_view::npos)
+                return fail(u"日期格式中的“%" + std::u16string(format.substr(i + 1, 1)) + u"”无法识别（可用 %Y %y %m %d %H %M %S %%）。",
+                            at);
+            ++i;
+        }
+        c.pieces.push_back({tok::date, c.pool.size(), format.size(), 0, 0, datesource::modified});
+        c.pool += format;
+        c.items = c.dates = true;
+        return true;
+    }
+
     // A token named in a replacement: a group of that name first (the user named it in this very
     // expression), then the program's own tokens.
-    const auto named = [&](std::u16string_view key, std::u16string_view arg, bool hasarg, std::size_t at) {
-        if (const std::uint32_t g = namedgroup(key); g != 0) {
+    bool named(std::u16string_view key, std::u16string_view arg, bool hasarg, std::size_t at) {
+        if (const std::uint32_t g = c.namedgroup(key); g != 0) {
             if (hasarg) return fail(u"组“" + std::u16string(key) + u"”后不能带“:”。", at);
-            pieces.push_back({tok::group, 0, 0, g});
+            c.pieces.push_back({tok::group, 0, 0, g});
             return true;
         }
-        if (key == u"n") {
-            std::size_t width = 0;
-            for (const char16_t c : arg) {
-                if (!digit(c) || width > 100) return fail(u"“${n:…}”中的宽度须是数字，如 ${n:04}。", at);
-                width = width * 10 + (c - u'0');
-            }
-            if (hasarg && arg.empty()) return fail(u"“${n:…}”中的宽度须是数字，如 ${n:04}。", at);
-            piece p{tok::counter};
-            p.width = width;
-            pieces.push_back(p);
-            return true;
-        }
-        if (key == u"mtime") {
-            // A date in the user's own format; the year, month and day when none is given.
-            const std::u16string_view format = hasarg ? arg : u"%Y-%m-%d";
-            for (std::size_t i = 0; i < format.size(); ++i) {
-                if (format[i] != u'%') continue;
-                if (i + 1 >= format.size() || format[i + 1] == u' ' || dateletters.find(format[i + 1]) == std::u16string_view::npos)
-                    return fail(u"日期格式中的“%" + std::u16string(format.substr(i + 1, 1)) +
-                                    u"”无法识别（可用 %Y %y %m %d %H %M %S %%）。",
-                                at);
-                ++i;
-            }
-            pieces.push_back({tok::date, pool.size(), format.size(), 0, 0, datesource::modified});
-            pool += format;
-            items = dates = true;
-            return true;
-        }
+        if (key == u"n") return counter(arg, hasarg, at);
+        if (key == u"mtime") return date(arg, hasarg, at);
         const tok kinds[] = {tok::name, tok::ext, tok::folder};
         const std::u16string_view words[] = {u"name", u"ext", u"folder"};
         for (std::size_t k = 0; k < 3; ++k) {
             if (key != words[k]) continue;
             if (hasarg) return fail(u"“${" + std::u16string(key) + u"}”不带“:”。", at);
-            pieces.push_back({kinds[k]});
-            items = true;
+            c.pieces.push_back({kinds[k]});
+            c.items = true;
             return true;
         }
         return fail(u"表达式中没有名为“" + std::u16string(key) + u"”的组。", at);
-    };
-    const auto numbered = [&](std::u16string_view digits, std::size_t at) {
+    }
+
+    bool numbered(std::u16string_view digits, std::size_t at) {
         std::uint32_t g = 0;
-        for (const char16_t c : digits) {
-            g = g * 10 + (c - u'0');
+        for (const char16_t d : digits) {
+            g = g * 10 + (d - u'0');
             if (g > 65535) break;
         }
-        if (g > groups) return fail(u"表达式中没有第 " + std::u16string(digits) + u" 组。", at);
-        pieces.push_back({tok::group, 0, 0, g});
+        if (g > c.groups) return fail(u"表达式中没有第 " + std::u16string(digits) + u" 组。", at);
+        c.pieces.push_back({tok::group, 0, 0, g});
         return true;
-    };
+    }
 
-    std::size_t i = 0;
-    while (i < with.size()) {
-        const char16_t c = with[i];
-        if (c == u'\\' && i + 1 < with.size()) {
-            const char16_t e = with[i + 1];
-            const tok kinds[] = {tok::upper, tok::lower, tok::endcase, tok::upperone, tok::lowerone};
-            const std::u16string_view letters = u"ULEul";
-            if (const std::size_t k = letters.find(e); k != std::u16string_view::npos) {
-                pieces.push_back({kinds[k]});
-                cases = true;
-            } else if (e == u'\\' || e == u'$') {
-                literal(with.substr(i + 1, 1));
-            } else {
-                // Any other backslash is itself: paths and names hold them.
-                literal(with.substr(i, 1));
-                ++i;
-                continue;
-            }
-            i += 2;
-            continue;
+    // A backslash at i: a case change, an escaped "\" or "$", or itself (paths and names hold
+    // backslashes). Gives where reading goes on.
+    std::size_t escape(std::size_t i) {
+        const char16_t e = with[i + 1];
+        const tok kinds[] = {tok::upper, tok::lower, tok::endcase, tok::upperone, tok::lowerone};
+        const std::u16string_view letters = u"ULEul";
+        if (const std::size_t k = letters.find(e); k != std::u16string_view::npos) {
+            c.pieces.push_back({kinds[k]});
+            c.cases = true;
+        } else if (e == u'\\' || e == u'$') {
+            literal(with.substr(i + 1, 1));
+        } else {
+            literal(with.substr(i, 1));
+            return i + 1;
         }
-        if (c != u'$') {
-            const std::size_t stop = std::min(with.find_first_of(u"\\$", i + 1), with.size());
-            literal(with.substr(i, stop - i));
-            i = stop;
-            continue;
-        }
-        // A "$": what follows it says what it stands for.
-        const std::size_t at = i;
-        if (i + 1 >= with.size()) return fail(u"单独的“$”后须跟组号或名称；“$$”表示 $ 本身。", at);
+        return i + 2;
+    }
+
+    // "${...}" at i, closing at close.
+    bool braced(std::size_t i, std::size_t close) {
+        const std::u16string_view inside = with.substr(i + 2, close - i - 2);
+        const std::size_t colon = inside.find(u':');
+        const std::u16string_view key = inside.substr(0, colon);
+        const bool hasarg = colon != std::u16string_view::npos;
+        const std::u16string_view arg = hasarg ? inside.substr(colon + 1) : std::u16string_view();
+        if (key.empty()) return fail(u"“${}”中须写组号或名称。", i);
+        if (!std::all_of(key.begin(), key.end(), digit)) return named(key, arg, hasarg, i);
+        if (hasarg) return fail(u"组号后不能带“:”。", i);
+        return numbered(key, i);
+    }
+
+    // A "$" at i: what follows it says what it stands for. Gives where reading goes on, or npos
+    // on a fault.
+    std::size_t dollar(std::size_t i) {
+        constexpr std::size_t fault = std::u16string_view::npos;
+        const auto alone = [&] {
+            fail(u"单独的“$”后须跟组号或名称；“$$”表示 $ 本身。", i);
+            return fault;
+        };
+        if (i + 1 >= with.size()) return alone();
         const char16_t d = with[i + 1];
         if (d == u'$') {
             literal(u"$");
-            i += 2;
-        } else if (d == u'&') {
-            pieces.push_back({tok::group, 0, 0, 0});
-            i += 2;
-        } else if (digit(d)) {
-            std::size_t end = i + 1;
-            while (end < with.size() && digit(with[end])) ++end;
-            if (!numbered(with.substr(i + 1, end - i - 1), at)) return false;
-            i = end;
-        } else if (wordstart(d)) {
-            std::size_t end = i + 1;
-            while (end < with.size() && wordunit(with[end])) ++end;
-            if (!named(with.substr(i + 1, end - i - 1), {}, false, at)) return false;
-            i = end;
-        } else if (d == u'{') {
-            const std::size_t close = with.find(u'}', i + 2);
-            if (close == std::u16string_view::npos) return fail(u"“${”缺少与之配对的“}”。", at);
-            const std::u16string_view inside = with.substr(i + 2, close - i - 2);
-            const std::size_t colon = inside.find(u':');
-            const std::u16string_view key = inside.substr(0, colon);
-            const bool hasarg = colon != std::u16string_view::npos;
-            const std::u16string_view arg = hasarg ? inside.substr(colon + 1) : std::u16string_view();
-            if (key.empty()) return fail(u"“${}”中须写组号或名称。", at);
-            if (std::all_of(key.begin(), key.end(), digit)) {
-                if (hasarg) return fail(u"组号后不能带“:”。", at);
-                if (!numbered(key, at)) return false;
-            } else if (!named(key, arg, hasarg, at)) {
-                return false;
-            }
-            i = close + 1;
-        } else {
-            return fail(u"单独的“$”后须跟组号或名称；“$$”表示 $ 本身。", at);
+            return i + 2;
         }
+        if (d == u'&') {
+            c.pieces.push_back({tok::group, 0, 0, 0});
+            return i + 2;
+        }
+        if (digit(d) || wordstart(d)) {
+            std::size_t end = i + 1;
+            while (end < with.size() && (digit(d) ? digit(with[end]) : wordunit(with[end]))) ++end;
+            const std::u16string_view word = with.substr(i + 1, end - i - 1);
+            const bool ok = digit(d) ? numbered(word, i) : named(word, {}, false, i);
+            return ok ? end : fault;
+        }
+        if (d != u'{') return alone();
+        const std::size_t close = with.find(u'}', i + 2);
+        if (close == std::u16string_view::npos) {
+            fail(u"“${”缺少与之配对的“}”。", i);
+            return fault;
+        }
+        return braced(i, close) ? close + 1 : fault;
     }
-    return true;
-}
+
+    bool read() {
+        std::size_t i = 0;
+        while (i < with.size()) {
+            const char16_t u = with[i];
+            if (u == u'\\' && i + 1 < with.size()) {
+                i = escape(i);
+            } else if (u == u'$') {
+                i = dollar(i);
+                if (i == std::u16string_view::npos) return false;
+            } else {
+                const std::size_t stop = std::min(with.find_first_of(u"\\$", i + 1), with.size());
+                literal(with.substr(i, stop - i));
+                i = stop;
+            }
+        }
+        return true;
+    }
+};
+
+bool rewriterule::compiled::compiletemplate(std::u16string_view with) { return templatereader{*this, with}.read(); }
 
 int rewriterule::compiled::next(std::u16string_view subject, std::size_t pos, bool afterempty, std::size_t& start,
                                 std::size_t& end) const {
