@@ -193,6 +193,11 @@ TEST(dialog, ffindsnextafterthedialogclosesandnumberingwritesthecounter) {
 TEST(dialog, accesskeysreachthecontrols) {
     finding t;
     t.key(t.w.editor, 'H', {VK_CONTROL});
+    // Tab goes from the find text to the replacement, past the caption between them.
+    t.key(GetFocus(), VK_TAB);
+    EXPECT_EQ(GetFocus(), t.d().at(field::with));
+    t.key(GetFocus(), VK_TAB, {VK_SHIFT});
+    EXPECT_EQ(GetFocus(), t.d().at(field::find));
     t.alt(u'r');
     EXPECT_EQ(GetFocus(), t.d().at(field::with));
     t.alt(u't');

@@ -130,6 +130,16 @@ LRESULT CALLBACK finddialog::windowproc(HWND window, UINT message, WPARAM wparam
     case WM_CLOSE: self->dismiss(); return 0;
     case WM_COMMAND: return self->command(wparam, lparam);
     case DM_GETDEFID: return MAKELRESULT(firstid + indexof(self->enter), DC_HASDEFID);
+    case WM_NEXTDLGCTL: {
+        // IsDialogMessage moves the focus with this (Tab, and a caption's access key), which only a
+        // dialog's own window callback answers: the control given, or the next or previous one.
+        const HWND to = LOWORD(lparam) ? reinterpret_cast<HWND>(wparam) : GetNextDlgTabItem(window, GetFocus(), wparam != 0);
+        if (to) {
+            SetFocus(to);
+            if (SendMessageW(to, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageW(to, EM_SETSEL, 0, -1);
+        }
+        return 0;
+    }
     case WM_CTLCOLORSTATIC:
         if (reinterpret_cast<HWND>(lparam) == self->at(field::error)) {
             const HDC dc = reinterpret_cast<HDC>(wparam);
