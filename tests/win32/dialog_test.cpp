@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <commctrl.h>
-#include <ole2.h>
 
 #include <string>
 #include <vector>
@@ -16,6 +14,7 @@
 #include "find-window.h"
 #include "platform.h"
 #include "session.h"
+#include "started.h"
 #include "win32-host.h"
 #include "window.h"
 
@@ -36,14 +35,7 @@ struct finding {
     std::vector<std::u16string> notices;
 
     static win32host& prepared(win32host& h) {
-        static const bool started = [] {
-            OleInitialize(nullptr);
-            INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
-            InitCommonControlsEx(&controls);
-            mainwindow::registerclasses(GetModuleHandleW(nullptr));
-            return true;
-        }();
-        (void)started;
+        startonce();
         return h;
     }
 
