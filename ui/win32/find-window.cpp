@@ -128,6 +128,16 @@ LRESULT CALLBACK finddialog::windowproc(HWND window, UINT message, WPARAM wparam
     if (!self) return DefWindowProcW(window, message, wparam, lparam);
     switch (message) {
     case WM_CLOSE: self->dismiss(); return 0;
+    case WM_ACTIVATE:
+        // The control that had the focus gets it back when the user returns to the dialog, as in
+        // a dialog of the system's.
+        if (LOWORD(wparam) == WA_INACTIVE) {
+            if (const HWND f = GetFocus(); f && IsChild(window, f)) self->lastfocus = f;
+        } else if (self->lastfocus && IsWindow(self->lastfocus)) {
+            SetFocus(self->lastfocus);
+            return 0;
+        }
+        return DefWindowProcW(window, message, wparam, lparam);
     case WM_COMMAND: return self->command(wparam, lparam);
     case DM_GETDEFID: return MAKELRESULT(firstid + indexof(self->enter), DC_HASDEFID);
     case WM_NEXTDLGCTL: {

@@ -43,6 +43,7 @@ private:
     HWND owner;
     int scale;
     field enter = field::findnext;  // the button Enter presses
+    HWND lastfocus = nullptr;       // the control with the focus when the dialog was left
     std::array<HWND, dialogcount> controls{};
     std::function<void(const uievent&)> raise;
 };
