@@ -23,6 +23,7 @@
 #include "dispatch.h"
 #include "drops.h"
 #include "plan-editor.h"
+#include "editor-bytes.h"
 #include "plan.h"
 #include "platform.h"
 #include "qt-host.h"
@@ -69,11 +70,7 @@ struct window {
         ASSERT_TRUE(dropped.isAccepted());
     }
     std::string text() {
-        const auto length = w.editor->send(SCI_GETLENGTH);
-        std::string buffer(static_cast<std::size_t>(length) + 1, '\0');
-        w.editor->send(SCI_GETTEXT, buffer.size(), reinterpret_cast<sptr_t>(buffer.data()));
-        buffer.resize(static_cast<std::size_t>(length));
-        return buffer;
+        return editorbytes(*w.editor);
     }
     // What a paste of the whole plan leaves: the editor's text replaced by the user.
     void paste(const std::string& utf8) {

@@ -39,6 +39,7 @@
 #include "drops.h"
 #include "pathlist.h"
 #include "plan-editor.h"
+#include "editor-bytes.h"
 #include "plan.h"
 #include "progress-dialog.h"
 #include "qt-host.h"
@@ -88,11 +89,7 @@ struct scripted {
     }
     int margin(int n) { return static_cast<int>(w.editor->send(SCI_GETMARGINWIDTHN, static_cast<uptr_t>(n))); }
     std::string editortext() {
-        const auto length = w.editor->send(SCI_GETLENGTH);
-        std::string buffer(static_cast<std::size_t>(length) + 1, '\0');
-        w.editor->send(SCI_GETTEXT, buffer.size(), reinterpret_cast<sptr_t>(buffer.data()));
-        buffer.resize(static_cast<std::size_t>(length));
-        return buffer;
+        return editorbytes(*w.editor);
     }
     void seteditortext(const std::string& utf8) { w.editor->send(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>(utf8.c_str())); }
     std::u16string pathboxtext() { return w.at<pathbox>(element::paths)->toPlainText().toStdU16String(); }

@@ -3,6 +3,7 @@
 
 #include "collect.h"
 #include "commands.h"
+#include "find-dialog.h"
 #include "journal-keep.h"
 #include "pathlist.h"
 #include "plan.h"
@@ -60,6 +61,10 @@ void oncontrol(pathinput& w, origin from) {
     case origin::confirmdelete: runcommand(w.s, button::confirmdelete); break;
     case origin::confirmskip: runcommand(w.s, button::confirmskip); break;
     case origin::rename: runcommand(w.s, button::rename); break;
+    case origin::findon:
+    case origin::replaceall:
+    case origin::number:
+    case origin::closedialog: ondialog(w, from); break;
     default: break;  // check boxes, edits, a right-click in the plan editor: nothing at once
     }
 }
@@ -83,6 +88,7 @@ void dispatchevent(pathinput& w, const uievent& e) {
         break;
     case eventkind::menu:
         if (e.from == origin::undo) loadundoplan(w, e.files);
+        else ondialog(w, e.from);
         break;
     case eventkind::close:
     case eventkind::other:

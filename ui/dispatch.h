@@ -3,10 +3,14 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "session.h"
+
+class dialogdoor;
+class rewriterule;
 
 enum class eventkind {
     control,  // a button pressed, a check box clicked, a right-click in the plan editor, ...
@@ -17,7 +21,12 @@ enum class eventkind {
 };
 
 // The controls that dispatchevent tells apart.
-enum class origin { none, browse, reset, filter, replace, confirmdelete, confirmskip, rename, editor, pathbox, prompt, undo, other };
+enum class origin {
+    none, browse, reset, filter, replace, confirmdelete, confirmskip, rename, editor, pathbox, prompt, undo,
+    // The find, replace and numbering dialog: the keys that open it or find again, and its buttons.
+    findreplace, find, numbering, findnext, findon, replaceall, number, closedialog,
+    other,
+};
 
 struct uievent {
     eventkind kind = eventkind::other;
@@ -40,6 +49,10 @@ struct pathinput {
     std::function<void(const std::u16string& list)> showpaths;
     // The folder chooser: the chosen folder's path, or empty when cancelled. Tests answer it.
     std::function<std::u16string()> choosefolder;
+    // The find, replace and numbering dialog of the window (find-dialog.h), and the rule it last
+    // found with, which F3 finds with again while the dialog is closed too.
+    dialogdoor* dialog = nullptr;
+    std::shared_ptr<const rewriterule> lastrule;
 };
 
 // Handles one event completely before it returns.

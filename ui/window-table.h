@@ -36,6 +36,8 @@ enum class controlkind {
     edit,       // a one-line edit: it never holds a line break and takes no drops
     pathbox,    // the path list: it takes dropped files but never dropped text, and scrolls sideways without a bar
     frame,      // a group box around other controls
+    caption,    // a label whose "&" marks the access key of the control made after it (dialogs only)
+    choice,     // one of a group of choices, one ticked at a time (dialogs only)
 };
 
 enum class side { left, right };
@@ -146,14 +148,15 @@ constexpr std::optional<element> elementof(piece p) {
     return std::nullopt;
 }
 
-// The window's keys, wherever the focus is in it (the plan editor included). A key is a letter,
-// given as its upper case, with exactly these modifiers held.
+// The window's keys, wherever the focus is in it (the plan editor and the find dialog included). A
+// key is a letter, given as its upper case, or a function key, with exactly these modifiers held.
 constexpr unsigned withctrl = 1;
 constexpr unsigned withshift = 2;
 constexpr unsigned withalt = 4;
 
 struct keyrow {
-    char16_t key;
+    char16_t key;  // a letter; 0 for a function key
+    int function = 0;  // n for the function key Fn
     unsigned modifiers;
     eventkind kind;
     origin raises;
@@ -166,6 +169,12 @@ inline constexpr keyrow keytable[] = {
     // takes: no control or button is added for it.
     {.key = u'R', .modifiers = withctrl | withshift, .kind = eventkind::menu, .raises = origin::undo,
      .menu = u"撤销上次批量重命名\tCtrl+Shift+R"},
+    // The find, replace and numbering dialog, on the keys editors use for them, and finding again
+    // with its last rule while it is closed too.
+    {.key = u'H', .modifiers = withctrl, .kind = eventkind::menu, .raises = origin::findreplace},
+    {.key = u'F', .modifiers = withctrl, .kind = eventkind::menu, .raises = origin::find},
+    {.key = u'N', .modifiers = withctrl | withshift, .kind = eventkind::menu, .raises = origin::numbering},
+    {.key = 0, .function = 3, .modifiers = 0, .kind = eventkind::menu, .raises = origin::findnext},
 };
 
 // A row out of place, a piece that two rows claim or none does, a control bound twice: each would

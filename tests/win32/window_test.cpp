@@ -24,22 +24,12 @@
 #include "plan.h"
 #include "platform.h"
 #include "session.h"
+#include "started.h"
 #include "display-scale.h"
 #include "win32-host.h"
 #include "window.h"
 
 namespace {
-
-void startonce() {
-    static const bool started = [] {
-        OleInitialize(nullptr);
-        INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
-        InitCommonControlsEx(&controls);
-        mainwindow::registerclasses(GetModuleHandleW(nullptr));
-        return true;
-    }();
-    (void)started;
-}
 
 std::wstring wide(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
 std::u16string u16(std::wstring_view text) { return std::u16string(text.begin(), text.end()); }

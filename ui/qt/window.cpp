@@ -2,6 +2,7 @@
 #include "window.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QShortcut>
 #include <QStyle>
@@ -20,6 +22,7 @@
 
 #include "dispatch.h"
 #include "drops.h"
+#include "find-window.h"
 #include "plan-editor.h"
 #include "platform.h"
 #include "qt-host.h"
@@ -69,24 +72,50 @@ QLabel* label(const QString& text, QWidget* parent) {
     return l;
 }
 
-QWidget* makekind(const bandrow& r, QWidget* pane) {
-    const QString text = qs(r.text);
-    switch (r.kind) {
-    case controlkind::label: return label(text, pane);
-    case controlkind::droplabel: return new droplabel(text, pane);
+QWidget* makekind(const bandrow& r, QWidget* pane) { return makecontrol(r.kind, qs(r.text), r.checked, pane); }
+}  // namespace
+
+QWidget* makecontrol(controlkind kind, const QString& text, bool checked, QWidget* parent) {
+    switch (kind) {
+    case controlkind::label: return label(text, parent);
+    case controlkind::droplabel: return new droplabel(text, parent);
     case controlkind::checkbox: {
-        auto* box = new QCheckBox(text, pane);
-        box->setChecked(r.checked);
+        auto* box = new QCheckBox(text, parent);
+        box->setChecked(checked);
         return box;
     }
-    case controlkind::button: return new QPushButton(text, pane);
-    case controlkind::edit: return edit(pane);
-    case controlkind::pathbox: return new pathbox(pane);
-    case controlkind::frame: return new QGroupBox(text, pane);
+    case controlkind::button: return new QPushButton(text, parent);
+    case controlkind::edit: return edit(parent);
+    case controlkind::pathbox: return new pathbox(parent);
+    case controlkind::frame: return new QGroupBox(text, parent);
+    case controlkind::caption: return new QLabel(text, parent);
+    case controlkind::choice: {
+        auto* choice = new QRadioButton(text, parent);
+        choice->setChecked(checked);
+        return choice;
+    }
     }
     return nullptr;
 }
-}  // namespace
+
+void redtext(QWidget* w) {
+    QPalette red = w->palette();
+    red.setColor(QPalette::WindowText, QColor(255, 0, 0));
+    w->setPalette(red);
+}
+
+void addkeys(QWidget* on, const std::function<void(const uievent&)>& raise) {
+    for (const keyrow& k : keytable) {
+        const Qt::Key key = k.function ? Qt::Key(Qt::Key_F1 + k.function - 1) : Qt::Key(k.key);
+        const QKeyCombination combination((k.modifiers & withctrl ? Qt::ControlModifier : Qt::NoModifier) |
+                                              (k.modifiers & withshift ? Qt::ShiftModifier : Qt::NoModifier) |
+                                              (k.modifiers & withalt ? Qt::AltModifier : Qt::NoModifier),
+                                          key);
+        auto* shortcut = new QShortcut(QKeySequence(combination), on);
+        shortcut->setContext(Qt::WindowShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, on, [raise, k] { raise({k.kind, k.raises, {}}); });
+    }
+}
 
 std::u16string choosefrom(QWidget* owner) {
     // It starts at the top of the file system every time, with no folder selected: never in the
@@ -133,7 +162,8 @@ mainwindow::mainwindow(session& s, qthost& ui) : pathinput(s), ui(ui) {
     editor->ondrop = [this](std::vector<std::u16string> files) { handle({eventkind::drop, origin::editor, std::move(files)}); };
     editor->onrightclick = [this] { handle({eventkind::control, origin::editor, {}}); };
     for (const bandrow& r : bandtable) wire(r, controls[indexof(r.name)]);
-    addkeys();
+    addkeys(this, [this](const uievent& e) { handle(e); });
+    dialog = finder = new finddialog(this, [this](const uievent& e) { handle(e); });
     choosefolder = [this] { return choosefrom(this); };
     showpaths = [this](const std::u16string& list) { at<pathbox>(element::paths)->showlist(QString::fromStdU16String(list)); };
 
@@ -146,27 +176,11 @@ mainwindow::mainwindow(session& s, qthost& ui) : pathinput(s), ui(ui) {
     built = true;
 }
 
-void mainwindow::addkeys() {
-    for (const keyrow& k : keytable) {
-        const QKeyCombination combination((k.modifiers & withctrl ? Qt::ControlModifier : Qt::NoModifier) |
-                                              (k.modifiers & withshift ? Qt::ShiftModifier : Qt::NoModifier) |
-                                              (k.modifiers & withalt ? Qt::AltModifier : Qt::NoModifier),
-                                          Qt::Key(k.key));
-        auto* shortcut = new QShortcut(QKeySequence(combination), this);
-        shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this, k] { handle({k.kind, k.raises, {}}); });
-    }
-}
-
 QWidget* mainwindow::make(const bandrow& r) {
     QWidget* w = makekind(r, r.pane == side::left ? left : right);
     w->setGeometry(r.at.x, r.at.y, r.at.width, r.at.height);
     if (r.tip) w->setToolTip(qs(r.tip));
-    if (r.special == trait::red) {
-        QPalette red = w->palette();
-        red.setColor(QPalette::WindowText, QColor(255, 0, 0));
-        w->setPalette(red);
-    }
+    if (r.special == trait::red) redtext(w);
     if (r.special == trait::beneath) w->lower();
     return w;
 }
@@ -190,7 +204,9 @@ void mainwindow::wire(const bandrow& r, QWidget* w) {
         if (r.binds) ui.bind(*r.binds, static_cast<QLineEdit*>(w));
         break;
     case controlkind::label:
-    case controlkind::frame: break;
+    case controlkind::frame:
+    case controlkind::caption:
+    case controlkind::choice: break;
     }
 }
 

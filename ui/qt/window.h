@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 
 #include <QWidget>
 
@@ -10,9 +11,17 @@
 #include "session.h"
 #include "window-table.h"
 
+class finddialog;
 class planeditor;
 class qthost;
 class splitter;
+
+// A control of this kind, as both the window and the find dialog make it.
+QWidget* makecontrol(controlkind kind, const QString& text, bool checked, QWidget* parent);
+// Paints a label's text red.
+void redtext(QWidget* w);
+// The window's keys (window-table.h), each a shortcut of the window that on belongs to.
+void addkeys(QWidget* on, const std::function<void(const uievent&)>& raise);
 
 // The folder chooser: the chosen folder's path, or empty when cancelled.
 std::u16string choosefrom(QWidget* owner);
@@ -44,6 +53,7 @@ public:
     QWidget* right;
     splitter* split;
     planeditor* editor;
+    finddialog* finder;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -62,8 +72,6 @@ private:
     // Makes the band's control of this row in its pane, and hands its events and its value on.
     QWidget* make(const bandrow& r);
     void wire(const bandrow& r, QWidget* w);
-    // The window's keys, each a shortcut of the whole window.
-    void addkeys();
 
     std::array<QWidget*, bandcount> controls{};
 

@@ -9,6 +9,7 @@
 
 #include "display-scale.h"
 #include "drops.h"
+#include "find-window.h"
 #include "plan-editor.h"
 #include "platform.h"
 
@@ -26,26 +27,6 @@ constexpr DWORD editstyle = child | WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL;
 constexpr DWORD pathstyle = child | WS_TABSTOP | ES_LEFT | ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | ES_AUTOHSCROLL;
 
 const wchar_t* wide(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
-
-// The window class and styles of each kind of control.
-struct madeas {
-    DWORD exstyle;
-    const wchar_t* cls;
-    DWORD style;
-};
-
-madeas madeof(controlkind kind) {
-    switch (kind) {
-    case controlkind::label: return {0, L"STATIC", labelstyle};
-    case controlkind::droplabel: return {0, L"STATIC", labelstyle | SS_NOTIFY};
-    case controlkind::checkbox: return {0, L"BUTTON", checkstyle};
-    case controlkind::button: return {0, L"BUTTON", buttonstyle};
-    case controlkind::edit: return {WS_EX_CLIENTEDGE, L"EDIT", editstyle};
-    case controlkind::pathbox: return {WS_EX_CLIENTEDGE, L"EDIT", pathstyle};
-    case controlkind::frame: return {0, L"BUTTON", child | BS_GROUPBOX};
-    }
-    return {0, L"STATIC", labelstyle};
-}
 
 // The edit control starts a new line at "\r\n" only.
 std::wstring withcrlf(const std::u16string& list) {
@@ -92,6 +73,21 @@ std::u16string choosefrom(HWND owner) {
 }
 }  // namespace
 
+madeas madeof(controlkind kind) {
+    switch (kind) {
+    case controlkind::label: return {0, L"STATIC", labelstyle};
+    case controlkind::droplabel: return {0, L"STATIC", labelstyle | SS_NOTIFY};
+    case controlkind::checkbox: return {0, L"BUTTON", checkstyle};
+    case controlkind::button: return {0, L"BUTTON", buttonstyle};
+    case controlkind::edit: return {WS_EX_CLIENTEDGE, L"EDIT", editstyle};
+    case controlkind::pathbox: return {WS_EX_CLIENTEDGE, L"EDIT", pathstyle};
+    case controlkind::frame: return {0, L"BUTTON", child | BS_GROUPBOX};
+    case controlkind::caption: return {0, L"STATIC", child | SS_LEFT};
+    case controlkind::choice: return {0, L"BUTTON", child | WS_TABSTOP | BS_AUTORADIOBUTTON};
+    }
+    return {0, L"STATIC", labelstyle};
+}
+
 void mainwindow::registerclasses(HINSTANCE instance) {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
@@ -114,6 +110,7 @@ void mainwindow::registerclasses(HINSTANCE instance) {
     RegisterClassExW(&wc);
     splitter::registerclass(instance);
     progresswindow::registerclass(instance);
+    finddialog::registerclass(instance);
     Scintilla_RegisterClasses(instance);
 }
 
@@ -210,6 +207,9 @@ mainwindow::mainwindow(session& s, win32host& ui, HINSTANCE instance) : pathinpu
         ShowScrollBar(paths, SB_VERT, list.find(u'\n') != std::u16string::npos);
     };
 
+    finder = std::make_unique<finddialog>(handle, instance, scale, font, [this](const uievent& e) { queue.push_back(e); });
+    dialog = finder.get();
+
     ui.owner = handle;
     ui.bindeditor(editor);
     built = true;
@@ -252,6 +252,7 @@ void mainwindow::rescale(int newdpi, const RECT* outer) {
     split->setbar(px(splitrule::barwidth));
     split->setminimums(px(minleft), px(minright));
     planeditor::rescale(editor, scale);
+    if (finder) finder->rescale(scale, font);
     if (outer) {
         SetWindowPos(handle, nullptr, outer->left, outer->top, outer->right - outer->left, outer->bottom - outer->top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
@@ -276,6 +277,8 @@ mainwindow::~mainwindow() {
         SetWindowLongPtrW(handle, GWLP_USERDATA, 0);
         SetWindowLongPtrW(left, GWLP_USERDATA, 0);
         SetWindowLongPtrW(right, GWLP_USERDATA, 0);
+        dialog = nullptr;
+        finder.reset();
         DestroyWindow(handle);
     }
     if (ownfont) DeleteObject(font);
@@ -374,7 +377,9 @@ LRESULT CALLBACK mainwindow::paneproc(HWND window, UINT message, WPARAM wparam, 
     }
 }
 
-bool mainwindow::intercepted(MSG& msg) { return keyed(msg) || selectall(msg) || IsDialogMessageW(handle, &msg); }
+bool mainwindow::intercepted(MSG& msg) {
+    return keyed(msg) || selectall(msg) || (finder && finder->takes(msg)) || IsDialogMessageW(handle, &msg);
+}
 
 uievent mainwindow::nextevent() {
     MSG msg;
@@ -392,11 +397,13 @@ uievent mainwindow::nextevent() {
 bool mainwindow::keyed(const MSG& msg) {
     // Wherever the focus is in the window, the plan editor included; with exactly the row's
     // modifiers held (AltGr is Ctrl+Alt, so it makes another key).
-    if (msg.message != WM_KEYDOWN || (msg.hwnd != handle && !IsChild(handle, msg.hwnd))) return false;
+    const auto within = [&msg](HWND window) { return window && (msg.hwnd == window || IsChild(window, msg.hwnd)); };
+    if (msg.message != WM_KEYDOWN || !(within(handle) || (finder && within(finder->handle)))) return false;
     const auto down = [](int key) { return GetKeyState(key) < 0; };
     const unsigned held = (down(VK_CONTROL) ? withctrl : 0) | (down(VK_SHIFT) ? withshift : 0) | (down(VK_MENU) ? withalt : 0);
     for (const keyrow& k : keytable) {
-        if (msg.wParam != WPARAM(k.key) || held != k.modifiers) continue;
+        const WPARAM key = k.function ? WPARAM(VK_F1 + k.function - 1) : WPARAM(k.key);
+        if (msg.wParam != key || held != k.modifiers) continue;
         queue.push_back({k.kind, k.raises, {}});
         return true;
     }

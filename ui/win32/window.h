@@ -18,6 +18,16 @@
 #include "win32-host.h"
 #include "window-table.h"
 
+class finddialog;
+
+// The window class and styles of each kind of control, as both the window and the find dialog make it.
+struct madeas {
+    DWORD exstyle;
+    const wchar_t* cls;
+    DWORD style;
+};
+madeas madeof(controlkind kind);
+
 class mainwindow : public pathinput, private layoutdoor {
 public:
     // Registers the window classes (Scintilla's too) once per process.
@@ -64,6 +74,7 @@ public:
     HWND right = nullptr;
     std::unique_ptr<splitter> split;
     HWND editor = nullptr;
+    std::unique_ptr<finddialog> finder;
 
 private:
     static LRESULT CALLBACK windowproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
