@@ -10,6 +10,7 @@
 
 #include "journal.h"
 #include "meter.h"
+#include "names.h"
 #include "plan.h"
 
 namespace {
@@ -134,6 +135,31 @@ void settle(fileinfo& f, const decidedmove& d, bool done, const plat::movenote& 
     ++c.failed;
 }
 
+// A name that the place's volume refuses (Windows' characters on a FAT or NTFS volume, a name too
+// long, "." or "..") is never given: some systems would take it and leave an item that Windows
+// cannot open, and the check of the plan has shown the line as failing. The volume's rules are
+// asked once per run of lines into one folder.
+class namegate {
+public:
+    explicit namegate(const plat::pathrules& rules) : rules(rules) {}
+    bool refuses(const fileinfo& f, std::u16string_view target) {
+        if (f.type == 0) target = plat::withoutseparators(target, rules);
+        const std::u16string_view folder = plat::withoutseparators(plat::dirpart(target, rules), rules);
+        if (!known || folder != last) {
+            volume = plat::volumerules(folder);
+            last = folder;
+            known = true;
+        }
+        return checkname(plat::namepart(target, rules), volume, rules) != namefault::none;
+    }
+
+private:
+    const plat::pathrules& rules;
+    std::u16string last;
+    plat::namerules volume;
+    bool known = false;
+};
+
 // Every line of the plan decided once, in the list's order.
 std::vector<decidedmove> decideall(const session& s, const std::vector<std::u16string_view>& lines,
                                    std::u16string_view deletefiles, const plat::pathrules& rules) {
@@ -189,6 +215,7 @@ counts carryout(session& s, const std::vector<decidedmove>& plan, const std::u16
     });
     counts c;
     vacated moved(rules, plan.size());
+    namegate names(rules);
     meter m(s, stage::apply, plan.size());
     std::size_t i = 0;
     // A long copy across file systems calls in as it goes, so the window hears from it and a Stop
@@ -218,6 +245,12 @@ counts carryout(session& s, const std::vector<decidedmove>& plan, const std::u16
                 ++c.failed;
                 continue;
             }
+        }
+        if (d.kind == outcome::rename && names.refuses(f, d.target)) {
+            f.newurl = d.target;
+            f.renamed = -1;
+            ++c.failed;
+            continue;
         }
         // The user would rather stop than go on without a way back: as after a stop.
         if (!book.cover(i)) {
@@ -253,6 +286,8 @@ void applyplan(session& s) {
     // all come from this list, in the list's order.
     const std::vector<decidedmove> plan = decideall(s, lines, deletefiles, rules);
     const counts c = carryout(s, plan, deletefiles, rules);
+    // The disk is not as the collection read it any more.
+    s.listedfolders.clear();
 
     if (c.deleted > 0) {
         // The deleted items leave the plan; the others keep their order and get their lines back

@@ -116,6 +116,20 @@ struct direntry {
 // yields them, closes it, and tells which real folder it was. False when it cannot be listed.
 bool readfolder(std::u16string_view path, std::vector<direntry>& entries, folderid& id);
 
+// How the file system that holds a folder treats names: whether names that differ in letter case
+// only are one name, whether it refuses what Windows refuses (the characters < > : " | ? * and
+// control characters, a trailing space or dot, device names such as CON), and how long one name
+// may be. Asked once per volume: the answer is kept by the volume, not by the folder.
+struct namerules {
+    bool foldscase = false;
+    bool windowsnames = false;
+    bool unitlimit = false;          // the limit counts UTF-16 units, otherwise the bytes of UTF-8
+    std::uint32_t longestname = 255;
+};
+// The rules of the folder's volume; a folder that cannot be reached gets the platform's own
+// (POSIX: case kept, any name but "/" and NUL; Windows: case folded, Windows' names).
+namerules volumerules(std::u16string_view folder);
+
 // ---- File operations ------------------------------------------------------------------------------
 
 // -1 when nothing exists at the path, -2 for a folder, otherwise the file's size in bytes.
