@@ -19,7 +19,7 @@ constexpr std::uint64_t prime = 0x100000001b3ull;
 
 std::uint64_t hashon(std::uint64_t h, std::u16string_view text, bool fold, const plat::pathrules& rules) {
     for (char16_t c : text) {
-        if (plat::isseparator(c, rules)) c = rules.join;
+        if (c == u'/' || (c == u'\\' && rules.backslash)) c = rules.join;
         else if (fold) c = plat::lowerunit(c);
         h = (h ^ c) * prime;
     }
@@ -92,6 +92,10 @@ struct folderfacts {
     bool taken = false;     // something that is not a folder has its name
     bool listed = false;    // it was looked at
     bool read = false;      // its entries are in the disk's table
+    // The lines of the plan's folders that hold this folder (itself among them), nearest last;
+    // found once all lines are decided.
+    bool above = false;
+    std::vector<std::uint32_t> holders;
 };
 
 // Whether the path lies below the folder (compared as the folder's volume compares names).
@@ -170,10 +174,10 @@ struct plancheck::state {
     std::uint64_t placekey(std::u16string_view place, std::uint32_t folder) const;
     void place(std::uint32_t line);
     void unplace(std::uint32_t line);
-    linestate judge(std::uint32_t i) const;
+    linestate judge(std::uint32_t i);
     std::uint32_t firstmover(std::uint64_t target, std::uint32_t before) const;
     bool moves(std::uint32_t i) const { return lines[i].kind == outcome::rename || lines[i].kind == outcome::remove; }
-    std::uint32_t insidemoved(std::uint32_t i) const;
+    std::uint32_t insidemoved(std::uint32_t i);
     bool cycles(std::uint32_t i, std::uint32_t j) const;
     void count(const linestate& l, int sign);
     void dependents(std::uint32_t i, std::vector<std::uint32_t>& out) const;
@@ -287,22 +291,27 @@ std::uint32_t plancheck::state::firstmover(std::uint64_t target, std::uint32_t b
 }
 
 // The earlier line that moves a folder holding the item away, if one does and succeeds.
-std::uint32_t plancheck::state::insidemoved(std::uint32_t i) const {
+std::uint32_t plancheck::state::insidemoved(std::uint32_t i) {
     if (!anyfolder) return noline;
-    const fileinfo& f = list[i];
-    const std::u16string_view url = f.url;
-    // Each folder above the item, as a place of its own volume's spelling: the item's own folder
-    // rules stand for every level above it, which is where the plan's folders lie.
-    const folderfacts& home = folders[lines[i].home];
-    std::uint64_t h = seed;
-    std::size_t from = 0;
-    for (std::size_t k = 1; k < url.size(); ++k) {
-        if (!plat::isseparator(url[k], rules)) continue;
-        h = hashon(h, url.substr(from, k - from), home.rules.foldscase, rules);
-        from = k;
-        const std::uint32_t j = owners.value(keyof(h));
-        if (j != noline && j < i && list[j].type == 0 && moves(j) && !states[j].fails) return j;
+    folderfacts& home = folders[lines[i].home];
+    if (!home.above) {
+        // Each folder above the item, as a place of its own volume's spelling: the item's own
+        // folder's rules stand for every level above it, which is where the plan's folders lie.
+        home.above = true;
+        const fileinfo& f = list[i];
+        const std::u16string_view url = plat::withoutseparators(f.path, rules);
+        std::uint64_t h = seed;
+        std::size_t from = 0;
+        for (std::size_t k = 1; k <= url.size(); ++k) {
+            if (k < url.size() && !plat::isseparator(url[k], rules)) continue;
+            h = hashon(h, url.substr(from, k - from), home.rules.foldscase, rules);
+            from = k;
+            const std::uint32_t j = owners.value(keyof(h));
+            if (j != noline && list[j].type == 0) home.holders.push_back(j);
+        }
     }
+    for (const std::uint32_t j : home.holders)
+        if (j < i && moves(j) && !states[j].fails) return j;
     return noline;
 }
 
@@ -318,7 +327,7 @@ bool plancheck::state::cycles(std::uint32_t i, std::uint32_t j) const {
     return false;
 }
 
-linestate plancheck::state::judge(std::uint32_t i) const {
+linestate plancheck::state::judge(std::uint32_t i) {
     const decided& d = lines[i];
     linestate l;
     l.kind = d.kind;

@@ -35,9 +35,24 @@ std::u16string collapsed(std::u16string_view path, bool folder, const plat::path
     return out;
 }
 
+// Whether the path has nothing that collapsed() leaves out or adds: no empty or "." part and no
+// separator at its end. Most lines and urls are so, and are compared as they stand.
+bool bare(std::u16string_view path, const plat::pathrules& rules) {
+    bool start = true;  // at the start of a part
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const bool separator = plat::isseparator(path[i], rules);
+        if (separator && start && i > 0) return false;
+        if (start && path[i] == u'.' && (i + 1 == path.size() || plat::isseparator(path[i + 1], rules))) return false;
+        start = separator;
+    }
+    return !start || path.empty();
+}
+
 // Whether the target names the item's own place in another spelling, so that a move would change
 // nothing: such a line is left alone, as an unchanged one is.
 bool samplace(std::u16string_view target, const fileinfo& f, const plat::pathrules& rules) {
+    // Two paths with no part to leave out are their own collapsed forms, and differ.
+    if (bare(target, rules) && bare(f.url, rules)) return false;
     return collapsed(target, f.type == 0, rules) == collapsed(f.url, f.type == 0, rules);
 }
 
