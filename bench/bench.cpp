@@ -499,8 +499,10 @@ void mainrows(benchhost& h, const options& o) {
             plan += f.filename();
         }
         std::vector<double> one, pasted;
+        // One check, started again for each run, as the window keeps one and starts it again
+        // after every command.
+        plancheck check(plat::deletefolder(s.exepath));
         for (int r = 0; r < o.runs; ++r) {
-            plancheck check(plat::deletefolder(s.exepath));
             double t = now();
             check.start(s.showlist, plan);
             check.known(s.filelist, s.listedfolders);

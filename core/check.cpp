@@ -5,6 +5,7 @@
 #include "plan.h"
 
 #include <algorithm>
+#include <cstring>
 #include <queue>
 #include <unordered_map>
 
@@ -13,25 +14,49 @@ namespace {
 // Places are told apart by a 64-bit hash of their spelling, folded where their volume folds case:
 // a million lines are never compared with each other. Two places that differ but share a hash
 // (about one plan in ten million at a million lines) would show a false duplicate; applying never
-// relies on the check, since a move never replaces anything.
+// relies on the check, since a move never replaces anything. A place's hash is its folder's hash
+// and its name's, mixed, so that every folder is hashed once and the folders above an item are
+// found part by part; empty parts ("a//b") name no level.
 constexpr std::uint64_t seed = 0xcbf29ce484222325ull;
-constexpr std::uint64_t prime = 0x100000001b3ull;
+constexpr std::uint64_t mult = 0x9e3779b97f4a7c15ull;
 
-std::uint64_t hashon(std::uint64_t h, std::u16string_view text, bool fold, const plat::pathrules& rules) {
-    for (char16_t c : text) {
-        if (c == u'/' || (c == u'\\' && rules.backslash)) c = rules.join;
-        else if (fold) c = plat::lowerunit(c);
-        h = (h ^ c) * prime;
+std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
+    h = (h ^ v) * mult;
+    return h ^ (h >> 31);
+}
+
+// One part of a path: four units at a time, each lowered where the volume folds case.
+std::uint64_t parthash(std::u16string_view part, bool fold) {
+    std::uint64_t h = mix(seed, part.size());
+    std::size_t i = 0;
+    const auto unit = [&](std::size_t k) -> std::uint64_t { return fold ? plat::lowerunit(part[k]) : part[k]; };
+    for (; i + 4 <= part.size(); i += 4)
+        h = mix(h, unit(i) | unit(i + 1) << 16 | unit(i + 2) << 32 | unit(i + 3) << 48);
+    std::uint64_t rest = 0;
+    for (int shift = 0; i < part.size(); ++i, shift += 16) rest |= unit(i) << shift;
+    return mix(h, rest);
+}
+
+std::uint64_t within(std::uint64_t folder, std::u16string_view name, bool fold) { return mix(folder, parthash(name, fold)); }
+
+// A whole path, part by part.
+std::uint64_t pathhash(std::u16string_view path, bool fold, const plat::pathrules& rules) {
+    std::uint64_t h = seed;
+    for (std::size_t start = 0; start < path.size();) {
+        std::size_t end = start;
+        while (end < path.size() && !plat::isseparator(path[end], rules)) ++end;
+        if (end > start) h = within(h, path.substr(start, end - start), fold);
+        start = end + 1;
     }
     return h;
 }
 
-// A key of the tables below: never 0, which marks a free slot.
+// A key of the tables below: never 0, which marks a free slot, nor 1, which marks a removed one.
 std::uint64_t keyof(std::uint64_t h) {
     h ^= h >> 29;
     h *= 0xbf58476d1ce4e5b9ull;
     h ^= h >> 32;
-    return h | (h == 0);
+    return h < 2 ? h + 2 : h;
 }
 
 // A table of keys and lines that only grows, for the places of the disk and of the items: one
@@ -41,46 +66,47 @@ public:
     void reset(std::size_t n) {
         std::size_t cap = 16;
         while (cap < n * 2) cap <<= 1;
-        keys.assign(cap, 0);
-        values.assign(cap, noline);
+        slots.assign(cap, slot{});
         used = 0;
     }
     // Keeps the first value given for a key.
     void add(std::uint64_t key, std::uint32_t value) {
-        if ((used + 1) * 2 > keys.size()) grow();
-        std::size_t i = key & (keys.size() - 1);
-        while (keys[i] != 0 && keys[i] != key) i = (i + 1) & (keys.size() - 1);
-        if (keys[i] == 0) {
-            keys[i] = key;
-            values[i] = value;
+        if ((used + 1) * 2 > slots.size()) grow();
+        std::size_t i = key & (slots.size() - 1);
+        while (slots[i].key != 0 && slots[i].key != key) i = (i + 1) & (slots.size() - 1);
+        if (slots[i].key == 0) {
+            slots[i] = {key, value};
             ++used;
         }
     }
     bool has(std::uint64_t key) const { return find(key) != nullptr; }
     std::uint32_t value(std::uint64_t key) const {
-        const std::uint32_t* v = find(key);
-        return v ? *v : noline;
+        const slot* s = find(key);
+        return s ? s->value : noline;
     }
 
 private:
-    const std::uint32_t* find(std::uint64_t key) const {
-        if (keys.empty()) return nullptr;
-        std::size_t i = key & (keys.size() - 1);
-        while (keys[i] != 0) {
-            if (keys[i] == key) return &values[i];
-            i = (i + 1) & (keys.size() - 1);
+    // A key and its value side by side: one look at memory per probe.
+    struct slot {
+        std::uint64_t key = 0;
+        std::uint32_t value = noline;
+    };
+    const slot* find(std::uint64_t key) const {
+        if (slots.empty()) return nullptr;
+        std::size_t i = key & (slots.size() - 1);
+        while (slots[i].key != 0) {
+            if (slots[i].key == key) return &slots[i];
+            i = (i + 1) & (slots.size() - 1);
         }
         return nullptr;
     }
     void grow() {
-        std::vector<std::uint64_t> oldkeys = std::move(keys);
-        std::vector<std::uint32_t> oldvalues = std::move(values);
-        reset(oldkeys.size());
-        for (std::size_t i = 0; i < oldkeys.size(); ++i)
-            if (oldkeys[i] != 0) add(oldkeys[i], oldvalues[i]);
+        std::vector<slot> old = std::move(slots);
+        reset(old.size());
+        for (const slot& s : old)
+            if (s.key != 0) add(s.key, s.value);
     }
-    std::vector<std::uint64_t> keys;
-    std::vector<std::uint32_t> values;
+    std::vector<slot> slots;
     std::size_t used = 0;
 };
 
@@ -119,11 +145,101 @@ struct decided {
     bool intoitself = false;  // a folder's place inside the folder
 };
 
-// The lines that name one place, ascending. Most places are named by one line.
-struct crowd {
-    std::uint32_t first = noline;
-    std::vector<std::uint32_t> more;  // the others, ascending, when there are any
-    std::size_t size() const { return (first != noline) + more.size(); }
+// Place -> the lines that name it: the first line in one array (no node per place), the others of
+// a place that several lines name beside it.
+class placetable {
+public:
+    void reset(std::size_t n) {
+        std::size_t cap = 16;
+        while (cap < n * 2) cap <<= 1;
+        keys.assign(cap, 0);
+        firsts.assign(cap, noline);
+        crowds.clear();
+        used = 0;
+    }
+    std::uint32_t first(std::uint64_t key) const {
+        const std::size_t i = find(key);
+        return i == npos ? noline : firsts[i];
+    }
+    // The other lines of a place that several lines name; none otherwise.
+    const std::vector<std::uint32_t>* more(std::uint64_t key) const {
+        if (crowds.empty()) return nullptr;
+        const auto it = crowds.find(key);
+        return it == crowds.end() ? nullptr : &it->second;
+    }
+    void add(std::uint64_t key, std::uint32_t line) {
+        if ((used + 1) * 2 > keys.size()) grow();
+        std::size_t i = key & (keys.size() - 1);
+        std::size_t tomb = npos;
+        while (keys[i] != 0 && keys[i] != key) {
+            if (keys[i] == gone && tomb == npos) tomb = i;
+            i = (i + 1) & (keys.size() - 1);
+        }
+        if (keys[i] == 0) {
+            if (tomb != npos) i = tomb;
+            else ++used;
+            keys[i] = key;
+            firsts[i] = line;
+            return;
+        }
+        std::vector<std::uint32_t>& others = crowds[key];
+        if (line < firsts[i]) std::swap(line, firsts[i]);
+        others.insert(std::upper_bound(others.begin(), others.end(), line), line);
+    }
+    void remove(std::uint64_t key, std::uint32_t line) {
+        const std::size_t i = find(key);
+        if (i == npos) return;
+        const auto it = crowds.find(key);
+        if (firsts[i] == line) {
+            if (it == crowds.end()) {
+                keys[i] = gone;
+                firsts[i] = noline;
+                return;
+            }
+            firsts[i] = it->second.front();
+            it->second.erase(it->second.begin());
+        } else if (it != crowds.end()) {
+            const auto at = std::lower_bound(it->second.begin(), it->second.end(), line);
+            if (at != it->second.end() && *at == line) it->second.erase(at);
+        }
+        if (it != crowds.end() && it->second.empty()) crowds.erase(it);
+    }
+
+private:
+    static constexpr std::size_t npos = SIZE_MAX;
+    static constexpr std::uint64_t gone = 1;  // a removed place; keyof never gives 1 to a place
+    std::size_t find(std::uint64_t key) const {
+        if (keys.empty()) return npos;
+        std::size_t i = key & (keys.size() - 1);
+        while (keys[i] != 0) {
+            if (keys[i] == key) return i;
+            i = (i + 1) & (keys.size() - 1);
+        }
+        return npos;
+    }
+    void grow() {
+        std::vector<std::uint64_t> oldkeys = std::move(keys);
+        std::vector<std::uint32_t> oldfirsts = std::move(firsts);
+        std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> oldcrowds = std::move(crowds);
+        reset(oldkeys.size());
+        for (std::size_t i = 0; i < oldkeys.size(); ++i)
+            if (oldkeys[i] > gone) {
+                const std::size_t at = slotfor(oldkeys[i]);
+                keys[at] = oldkeys[i];
+                firsts[at] = oldfirsts[i];
+                ++used;
+            }
+        crowds = std::move(oldcrowds);
+    }
+    std::size_t slotfor(std::uint64_t key) const {
+        std::size_t i = key & (keys.size() - 1);
+        while (keys[i] != 0) i = (i + 1) & (keys.size() - 1);
+        return i;
+    }
+    std::vector<std::uint64_t> keys;
+    std::vector<std::uint32_t> firsts;
+    std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> crowds;
+    std::size_t used = 0;
 };
 
 constexpr std::size_t cyclesteps = 6;  // a rotation of more names than this is shown as a chain
@@ -143,7 +259,7 @@ struct plancheck::state {
     std::vector<folderfacts> folders;
     keytable disk;   // places the disk holds, in folders that were listed
     keytable owners; // each item's own place, and its line
-    std::unordered_map<std::uint64_t, crowd> named;  // place -> the lines that name it
+    placetable named;  // place -> the lines that name it
     bool anyfolder = false;  // some line moves a folder: the lines below it are looked at
     checkcounts total;
 
@@ -160,10 +276,12 @@ struct plancheck::state {
         std::uint32_t index = noline;
     };
     lastfolder lasthome, lastplace;
+    decidedmove scratch;  // the decision in hand, whose target's buffer serves every line
     std::uint32_t folderof(std::u16string_view folder);
     std::uint32_t folderof(std::u16string_view folder, lastfolder& last) {
         folder = plat::withoutseparators(folder, rules);
-        if (last.index == noline || folder != last.key) {
+        if (last.index == noline || folder.size() != last.key.size() ||
+            std::memcmp(folder.data(), last.key.data(), folder.size() * sizeof(char16_t)) != 0) {
             last.index = folderof(folder);
             last.key = folder;
         }
@@ -171,7 +289,10 @@ struct plancheck::state {
     }
     void listfolder(folderfacts& f, std::u16string_view path);
     decided decide(std::size_t i, std::u16string_view line);
-    std::uint64_t placekey(std::u16string_view place, std::uint32_t folder) const;
+    // The key of the place of this name in the folder.
+    std::uint64_t placekey(std::uint32_t folder, std::u16string_view name) const {
+        return keyof(within(folders[folder].hash, name, folders[folder].rules.foldscase));
+    }
     void place(std::uint32_t line);
     void unplace(std::uint32_t line);
     linestate judge(std::uint32_t i);
@@ -189,7 +310,7 @@ std::uint32_t plancheck::state::folderof(std::u16string_view folder) {
     if (!fresh) return it->second;
     folderfacts f;
     f.rules = plat::volumerules(folder);
-    f.hash = hashon(seed, folder, f.rules.foldscase, rules);
+    f.hash = pathhash(folder, f.rules.foldscase, rules);
     folders.push_back(f);
     return it->second;
 }
@@ -202,7 +323,7 @@ void plancheck::state::listfolder(folderfacts& f, std::u16string_view path) {
     if (plat::readfolder(path, entries, id)) {
         f.there = f.read = true;
         for (const plat::direntry& e : entries)
-            disk.add(keyof(hashon(hashon(f.hash, std::u16string_view(&rules.join, 1), false, rules), e.name, f.rules.foldscase, rules)), 0);
+            disk.add(keyof(within(f.hash, e.name, f.rules.foldscase)), 0);
         return;
     }
     const std::int64_t q = plat::querypath(path);
@@ -210,29 +331,25 @@ void plancheck::state::listfolder(folderfacts& f, std::u16string_view path) {
     f.taken = q >= 0;
 }
 
-std::uint64_t plancheck::state::placekey(std::u16string_view place, std::uint32_t folder) const {
-    const folderfacts& f = folders[folder];
-    const std::u16string_view name = plat::namepart(place, rules);
-    return keyof(hashon(hashon(f.hash, std::u16string_view(&rules.join, 1), false, rules), name, f.rules.foldscase, rules));
-}
-
 decided plancheck::state::decide(std::size_t i, std::u16string_view line) {
     const fileinfo& f = list[i];
     decided d;
     const std::uint32_t home = folderof(f.path, lasthome);
     d.home = home;
-    d.own = placekey(plat::withoutseparators(f.url, rules), home);
-    decidedmove m = decideline(f, line, deletefiles, rules);
+    d.own = placekey(home, f.filename());
+    decidedmove& m = scratch;
+    decideline(f, line, deletefiles, rules, m);
     d.kind = m.kind;
     if (!m.moves()) return d;
     // A folder's line may end in separators; a file's may not, and then names nothing.
     const std::u16string_view target = f.type == 0 ? plat::withoutseparators(m.target, rules) : std::u16string_view(m.target);
     const std::u16string_view folder = plat::dirpart(target, rules);
+    const std::u16string_view name = target.substr(folder.size());
     d.folder = folderof(folder, lastplace);
     folderfacts& at = folders[d.folder];
     if (!at.listed) listfolder(at, plat::withoutseparators(folder, rules));
-    d.target = placekey(target, d.folder);
-    if (m.kind == outcome::rename) d.name = checkname(plat::namepart(target, rules), at.rules, rules);
+    d.target = placekey(d.folder, name);
+    if (m.kind == outcome::rename) d.name = checkname(name, at.rules, rules);
     d.elsewhere = m.kind == outcome::rename && d.folder != home;
     if (m.kind == outcome::remove) deletefolder = d.folder;
     if (f.type == 0) {
@@ -247,46 +364,23 @@ decided plancheck::state::decide(std::size_t i, std::u16string_view line) {
 }
 
 void plancheck::state::place(std::uint32_t line) {
-    if (lines[line].target == 0) return;
-    crowd& c = named[lines[line].target];
-    if (c.first == noline) {
-        c.first = line;
-    } else if (line < c.first) {
-        c.more.insert(c.more.begin(), c.first);
-        c.first = line;
-    } else {
-        c.more.insert(std::upper_bound(c.more.begin(), c.more.end(), line), line);
-    }
+    if (lines[line].target != 0) named.add(lines[line].target, line);
 }
 
 void plancheck::state::unplace(std::uint32_t line) {
-    if (lines[line].target == 0) return;
-    auto it = named.find(lines[line].target);
-    if (it == named.end()) return;
-    crowd& c = it->second;
-    if (c.first == line) {
-        if (c.more.empty()) {
-            named.erase(it);
-            return;
-        }
-        c.first = c.more.front();
-        c.more.erase(c.more.begin());
-    } else {
-        const auto at = std::lower_bound(c.more.begin(), c.more.end(), line);
-        if (at != c.more.end() && *at == line) c.more.erase(at);
-    }
+    if (lines[line].target != 0) named.remove(lines[line].target, line);
 }
 
 // The first line before the given one that names the place and moves its item there.
 std::uint32_t plancheck::state::firstmover(std::uint64_t target, std::uint32_t before) const {
-    const auto it = named.find(target);
-    if (it == named.end()) return noline;
-    const crowd& c = it->second;
-    if (c.first < before && !states[c.first].fails) return c.first;
-    for (const std::uint32_t k : c.more) {
-        if (k >= before) break;
-        if (!states[k].fails) return k;
-    }
+    const std::uint32_t first = named.first(target);
+    if (first == noline || first >= before) return noline;
+    if (!states[first].fails) return first;
+    if (const std::vector<std::uint32_t>* more = named.more(target))
+        for (const std::uint32_t k : *more) {
+            if (k >= before) break;
+            if (!states[k].fails) return k;
+        }
     return noline;
 }
 
@@ -299,13 +393,17 @@ std::uint32_t plancheck::state::insidemoved(std::uint32_t i) {
         // folder's rules stand for every level above it, which is where the plan's folders lie.
         home.above = true;
         const fileinfo& f = list[i];
-        const std::u16string_view url = plat::withoutseparators(f.path, rules);
+        const std::u16string_view path = f.path;
         std::uint64_t h = seed;
-        std::size_t from = 0;
-        for (std::size_t k = 1; k <= url.size(); ++k) {
-            if (k < url.size() && !plat::isseparator(url[k], rules)) continue;
-            h = hashon(h, url.substr(from, k - from), home.rules.foldscase, rules);
-            from = k;
+        for (std::size_t start = 0; start < path.size();) {
+            std::size_t end = start;
+            while (end < path.size() && !plat::isseparator(path[end], rules)) ++end;
+            if (end == start) {
+                ++start;
+                continue;
+            }
+            h = within(h, path.substr(start, end - start), home.rules.foldscase);
+            start = end + 1;
             const std::uint32_t j = owners.value(keyof(h));
             if (j != noline && list[j].type == 0) home.holders.push_back(j);
         }
@@ -360,10 +458,10 @@ linestate plancheck::state::judge(std::uint32_t i) {
         return fail(d.kind == outcome::remove ? problem::deleteheld : problem::exists);
     }
     // Nothing stops it; still, another line names the same place.
-    const auto it = named.find(d.target);
-    if (it != named.end() && it->second.size() > 1) {
+    if (const std::vector<std::uint32_t>* more = named.more(d.target)) {
+        const std::uint32_t first = named.first(d.target);
         l.why = problem::duplicate;
-        l.other = it->second.first == i ? it->second.more.front() : it->second.first;
+        l.other = first == i ? more->front() : first;
     }
     return l;
 }
@@ -379,10 +477,10 @@ void plancheck::state::count(const linestate& l, int sign) {
 // its item's place, and those of the items inside it.
 void plancheck::state::dependents(std::uint32_t i, std::vector<std::uint32_t>& out) const {
     const auto add = [&](std::uint64_t target) {
-        const auto it = named.find(target);
-        if (it == named.end()) return;
-        out.push_back(it->second.first);
-        out.insert(out.end(), it->second.more.begin(), it->second.more.end());
+        const std::uint32_t first = named.first(target);
+        if (first == noline) return;
+        out.push_back(first);
+        if (const std::vector<std::uint32_t>* more = named.more(target)) out.insert(out.end(), more->begin(), more->end());
     };
     if (lines[i].target) add(lines[i].target);
     add(lines[i].own);
@@ -415,8 +513,7 @@ void plancheck::start(const itemlist& list, std::u16string text) {
     c.lasthome = c.lastplace = {};
     c.disk.reset(list.size());
     c.owners.reset(list.size());
-    c.named.clear();
-    c.named.reserve(list.size());
+    c.named.reset(list.size());
     c.anyfolder = false;
     c.total = {};
     c.total.lines = c.texts.size();
@@ -431,6 +528,8 @@ void plancheck::start(const itemlist& list, std::u16string text) {
     }
 }
 
+void plancheck::setdeletefiles(std::u16string deletefiles) { s->deletefiles = std::move(deletefiles); }
+
 void plancheck::known(const itemlist& collected, const std::vector<std::u16string>& folders) {
     state& c = *s;
     if (c.phase != 0 || c.next != 0) return;
@@ -440,7 +539,7 @@ void plancheck::known(const itemlist& collected, const std::vector<std::u16strin
     }
     for (const fileinfo& f : collected) {
         const std::uint32_t home = c.folderof(f.path, c.lasthome);
-        if (c.folders[home].listed) c.disk.add(c.placekey(plat::withoutseparators(f.url, c.rules), home), 0);
+        if (c.folders[home].listed) c.disk.add(c.placekey(home, f.filename()), 0);
     }
 }
 
@@ -476,7 +575,7 @@ bool plancheck::step(std::size_t budget) {
         c.next = end;
         if (c.next == n) {
             if (c.phase == 0) {
-                // Every line is placed once all are decided: a line's crowd is then whole.
+                // Every line is placed once all are decided, in list order.
                 for (std::uint32_t i = 0; i < n; ++i) c.place(i);
                 c.texts = {};
                 c.text = {};

@@ -67,6 +67,8 @@ public:
     // that a line names as its place's folder is read once when the check meets it. Nothing is
     // decided until step() runs.
     void start(const itemlist& list, std::u16string text);
+    // Where lines marked "*" go from the next start on.
+    void setdeletefiles(std::u16string deletefiles);
     // Right after start: the folders that the collection read whole, whose entries are all among
     // the records it made; they are not read again.
     void known(const itemlist& collected, const std::vector<std::u16string>& folders);

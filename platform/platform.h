@@ -69,7 +69,8 @@ extern const pathrules windowsrules;
 extern const pathrules posixrules;
 extern const pathrules nativerules;
 
-bool isseparator(char16_t c, const pathrules& rules = nativerules);
+// Inline: every path part, name and plan line is scanned with it, unit by unit.
+inline bool isseparator(char16_t c, const pathrules& rules = nativerules) { return c == u'/' || (rules.backslash && c == u'\\'); }
 
 // Every character up to and including the last separator; empty when there is none.
 std::u16string_view dirpart(std::u16string_view path, const pathrules& rules = nativerules);

@@ -58,7 +58,8 @@ void planwatch::restart() {
 void planwatch::begin() {
     restartpending = false;
     readplan(s);
-    checker = std::make_unique<plancheck>(plat::deletefolder(s.exepath));
+    // The same check is started again: its tables keep their memory for the next plan.
+    checker->setdeletefiles(plat::deletefolder(s.exepath));
     checker->start(s.showlist, s.edittext);
     if (!s.listedfolders.empty()) checker->known(s.filelist, s.listedfolders);
     painted = 0;
