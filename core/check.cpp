@@ -2,6 +2,7 @@
 // other lines in list order, as applying would meet them.
 #include "check.h"
 
+#include "keytable.h"
 #include "plan.h"
 
 #include <algorithm>
@@ -50,65 +51,6 @@ std::uint64_t pathhash(std::u16string_view path, bool fold, const plat::pathrule
     }
     return h;
 }
-
-// A key of the tables below: never 0, which marks a free slot, nor 1, which marks a removed one.
-std::uint64_t keyof(std::uint64_t h) {
-    h ^= h >> 29;
-    h *= 0xbf58476d1ce4e5b9ull;
-    h ^= h >> 32;
-    return h < 2 ? h + 2 : h;
-}
-
-// A table of keys and lines that only grows, for the places of the disk and of the items: one
-// array, no node per entry.
-class keytable {
-public:
-    void reset(std::size_t n) {
-        std::size_t cap = 16;
-        while (cap < n * 2) cap <<= 1;
-        slots.assign(cap, slot{});
-        used = 0;
-    }
-    // Keeps the first value given for a key.
-    void add(std::uint64_t key, std::uint32_t value) {
-        if ((used + 1) * 2 > slots.size()) grow();
-        std::size_t i = key & (slots.size() - 1);
-        while (slots[i].key != 0 && slots[i].key != key) i = (i + 1) & (slots.size() - 1);
-        if (slots[i].key == 0) {
-            slots[i] = {key, value};
-            ++used;
-        }
-    }
-    bool has(std::uint64_t key) const { return find(key) != nullptr; }
-    std::uint32_t value(std::uint64_t key) const {
-        const slot* s = find(key);
-        return s ? s->value : noline;
-    }
-
-private:
-    // A key and its value side by side: one look at memory per probe.
-    struct slot {
-        std::uint64_t key = 0;
-        std::uint32_t value = noline;
-    };
-    const slot* find(std::uint64_t key) const {
-        if (slots.empty()) return nullptr;
-        std::size_t i = key & (slots.size() - 1);
-        while (slots[i].key != 0) {
-            if (slots[i].key == key) return &slots[i];
-            i = (i + 1) & (slots.size() - 1);
-        }
-        return nullptr;
-    }
-    void grow() {
-        std::vector<slot> old = std::move(slots);
-        reset(old.size());
-        for (const slot& s : old)
-            if (s.key != 0) add(s.key, s.value);
-    }
-    std::vector<slot> slots;
-    std::size_t used = 0;
-};
 
 // What is known of a folder that lines name as their place's folder.
 struct folderfacts {
@@ -265,6 +207,7 @@ struct plancheck::state {
 
     // The full check's progress: 0 decide, 1 judge, 2 done.
     int phase = 2;
+    bool ordered = false;  // judged as the working order carries the lines out
     std::size_t next = 0;
     std::uint32_t deletefolder = noline;
 
@@ -302,6 +245,7 @@ struct plancheck::state {
     bool cycles(std::uint32_t i, std::uint32_t j) const;
     void count(const linestate& l, int sign);
     void dependents(std::uint32_t i, std::vector<std::uint32_t>& out) const;
+    void followfailures();
 };
 
 std::uint32_t plancheck::state::folderof(std::u16string_view folder) {
@@ -447,11 +391,14 @@ linestate plancheck::state::judge(std::uint32_t i) {
     if (d.kind == outcome::remove && at.taken) return fail(problem::nodelete);
     if (const std::uint32_t k = owners.value(d.own); k != i && k != noline && moves(k) && !states[k].fails)
         return fail(problem::gone, k);
-    if (const std::uint32_t k = insidemoved(i); k != noline) return fail(problem::inside, k);
+    if (const std::uint32_t k = ordered ? noline : insidemoved(i); k != noline) return fail(problem::inside, k);
     if (d.kind == outcome::rename && !at.there) return fail(problem::nofolder);
     if (const std::uint32_t k = firstmover(d.target, i); k != noline) return fail(problem::duplicate, k);
     const std::uint32_t j = owners.value(d.target);
-    if (j != noline && j != i) {
+    if (j != noline && j != i && ordered) {
+        // Whether the other line frees the place is settled once every line is judged.
+        if (!moves(j)) return fail(d.kind == outcome::remove ? problem::deleteheld : problem::exists, j);
+    } else if (j != noline && j != i) {
         if (j > i && moves(j)) return fail(cycles(i, j) ? problem::cycle : problem::later, j);
         if (j > i || !moves(j) || states[j].fails) return fail(d.kind == outcome::remove ? problem::deleteheld : problem::exists, j);
     } else if (j == noline && disk.has(d.target)) {
@@ -501,8 +448,14 @@ plancheck::plancheck(std::u16string deletefiles, const plat::pathrules& rules)
     : s(std::make_unique<state>(std::move(deletefiles), rules)) {}
 plancheck::~plancheck() = default;
 
+void plancheck::startordered(const itemlist& list, std::u16string text) {
+    start(list, std::move(text));
+    s->ordered = true;
+}
+
 void plancheck::start(const itemlist& list, std::u16string text) {
     state& c = *s;
+    c.ordered = false;
     c.list.copyfrom(list);
     c.text = std::move(text);
     c.texts = planlines(c.text);
@@ -582,6 +535,7 @@ bool plancheck::step(std::size_t budget) {
             }
             ++c.phase;
             c.next = 0;
+            if (c.phase == 2 && c.ordered) c.followfailures();
         }
     }
     return c.phase == 2;
@@ -589,10 +543,36 @@ bool plancheck::step(std::size_t budget) {
 
 bool plancheck::done() const { return s->phase == 2; }
 
+// In the working order a line waits for the line whose item holds its target's place: where that
+// line fails, its item stays, and the waiting line fails too, and so on along the chain.
+void plancheck::state::followfailures() {
+    std::vector<std::uint32_t> work;
+    for (std::uint32_t i = 0; i < states.size(); ++i)
+        if (states[i].fails) work.push_back(i);
+    const auto stays = [&](std::uint32_t i, std::uint32_t j) {
+        if (i == j || states[i].fails || !moves(i)) return;
+        count(states[i], -1);
+        states[i].why = lines[i].kind == outcome::remove ? problem::deleteheld : problem::exists;
+        states[i].fails = true;
+        states[i].other = j;
+        count(states[i], 1);
+        work.push_back(i);
+    };
+    while (!work.empty()) {
+        const std::uint32_t j = work.back();
+        work.pop_back();
+        const std::uint32_t first = named.first(lines[j].own);
+        if (first == noline) continue;
+        stays(first, j);
+        if (const std::vector<std::uint32_t>* more = named.more(lines[j].own))
+            for (const std::uint32_t k : *more) stays(k, j);
+    }
+}
+
 std::vector<std::uint32_t> plancheck::edit(std::size_t first, const std::vector<std::u16string_view>& lines) {
     state& c = *s;
     std::vector<std::uint32_t> changed;
-    if (c.phase != 2 || first + lines.size() > c.lines.size()) return changed;
+    if (c.phase != 2 || c.ordered || first + lines.size() > c.lines.size()) return changed;
     std::vector<std::uint32_t> work;
     for (std::size_t k = 0; k < lines.size(); ++k) {
         const std::uint32_t i = std::uint32_t(first + k);

@@ -67,6 +67,10 @@ public:
     // that a line names as its place's folder is read once when the check meets it. Nothing is
     // decided until step() runs.
     void start(const itemlist& list, std::u16string text);
+    // The same, judged as applying in its working order would meet the lines (order.h): a line
+    // whose target another item's line frees fails only where that line fails, and items inside a
+    // folder that moves go first. Edits are not taken (edit() changes nothing).
+    void startordered(const itemlist& list, std::u16string text);
     // Where lines marked "*" go from the next start on.
     void setdeletefiles(std::u16string deletefiles);
     // Right after start: the folders that the collection read whole, whose entries are all among

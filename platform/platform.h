@@ -165,6 +165,13 @@ struct movenote {
 // a folder is refused. True on success; on failure nothing has changed, but for note->strayed.
 bool movepath(std::u16string_view from, std::u16string_view to, const itemid& expect = {}, movenote* note = nullptr);
 
+// A fresh name beside the item, for an item that stands aside for a moment (a cycle of renames is
+// broken so): in the item's folder, naming the program, this process, a serial number and the
+// item's own name, so a user who finds it knows what it is. Nothing is looked up: a move there
+// never replaces, so a name another program took fails the move. Empty when the path cannot name
+// an item.
+std::u16string asidepath(std::u16string_view path);
+
 // ---- The tests' seam -----------------------------------------------------------------------------
 
 // The one way tests reach inside the layer (platform/seam.cpp): a hook at named points of a move,
