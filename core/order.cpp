@@ -165,6 +165,14 @@ std::vector<movestep> workingorder(const itemlist& list, const std::vector<decid
         aside[lowest] = 1;
         steps.push_back({lowest, stepway::aside});
         freeplace(lowest);
+        // The cycle is carried out at once, each item into the place the one before it left, so
+        // that no other line naming one of its places (a duplicate) takes it first; the item
+        // aside comes last.
+        std::vector<std::uint32_t> round;
+        for (std::uint32_t c = waitsfor[lowest]; c != lowest; c = waitsfor[c]) round.push_back(c);
+        for (auto c = round.rbegin(); c != round.rend(); ++c)
+            if (!done[*c] && waiting[*c] == 0) finish(*c, stepway::whole);
+        if (!done[lowest] && waiting[lowest] == 0) finish(lowest, stepway::back);
     }
     return steps;
 }
