@@ -626,6 +626,8 @@ constexpr std::u16string_view kindwords[problemkinds] = {
 }  // namespace
 
 std::u16string describeline(const linestate& l, std::u16string_view line) {
+    // Lines that an order that works carries out, which the batch offers before it starts.
+    constexpr std::u16string_view ordered = u"（批量重命名时可选择按可行的顺序执行）";
     std::u16string text;
     switch (l.kind) {
     case outcome::leave: text = u"保持不变"; break;
@@ -646,8 +648,8 @@ std::u16string describeline(const linestate& l, std::u16string_view line) {
     case problem::exists:
         text += named ? u"目标是" + lineword(l.other) + u"的项目，它不会被移走" : std::u16string(u"目标已存在");
         break;
-    case problem::later: text += u"目标是" + lineword(l.other) + u"的项目，按列表顺序它之后才被移走"; break;
-    case problem::cycle: text += u"与" + lineword(l.other) + u"循环互换名称，按列表顺序无法完成"; break;
+    case problem::later: text += u"目标是" + lineword(l.other) + u"的项目，按列表顺序它之后才被移走" + std::u16string(ordered); break;
+    case problem::cycle: text += u"与" + lineword(l.other) + u"循环互换名称，按列表顺序无法完成" + std::u16string(ordered); break;
     case problem::nofolder: text += u"目标文件夹不存在"; break;
     case problem::badname: text += namewhy(l.name); break;
     case problem::deleteheld:
@@ -655,7 +657,7 @@ std::u16string describeline(const linestate& l, std::u16string_view line) {
         if (named) text += u"（" + lineword(l.other) + u"）";
         break;
     case problem::nodelete: text += u"deletefiles 被一个文件占用，无法创建该文件夹"; break;
-    case problem::inside: text += u"所在文件夹已由" + lineword(l.other) + u"先移走"; break;
+    case problem::inside: text += u"所在文件夹已由" + lineword(l.other) + u"先移走" + std::u16string(ordered); break;
     case problem::gone: text += u"同一项目已由" + lineword(l.other) + u"移走"; break;
     case problem::missing: text += u"项目已不在原处（被删除或移走）"; break;
     case problem::intoitself: text += u"文件夹不能移入它自身之中"; break;

@@ -40,6 +40,8 @@ public:
     std::u16string title;
 
     const plancheck& check() const { return *checker; }
+    // Work waits: a check, an edit's check or the marks.
+    bool busy() const { return work != want::nothing; }
 
 private:
     void begin();

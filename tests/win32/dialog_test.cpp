@@ -205,3 +205,49 @@ TEST(dialog, accesskeysreachthecontrols) {
 }
 
 }  // namespace
+
+namespace {
+// Lets the window's live check run to its end: its steps come on the window's timer.
+void settled(mainwindow& w) {
+    for (int i = 0; i < 400 && (w.watcher.busy() || i < 3); ++i) {
+        w.settle();
+        Sleep(5);
+    }
+}
+
+void retype(finding& t, int n, const std::string& text) {
+    t.sci(SCI_SETTARGETRANGE, t.sci(SCI_POSITIONFROMLINE, n), t.sci(SCI_GETLINEENDPOSITION, n));
+    t.sci(SCI_REPLACETARGET, text.size(), reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+std::wstring titleof(HWND w) { return textof(w); }
+}  // namespace
+
+// A duplicate typed by hand is marked on both lines and counted in the title, fixing it clears
+// both; F8 and Shift+F8 take the caret to the lines with problems.
+TEST(dialog, thelivecheckmarksaduplicateuntilitisfixed) {
+    finding t;
+    settled(t.w);
+    const std::wstring title = titleof(t.w.handle);
+    EXPECT_EQ(t.sci(SCI_MARKERGET, 0) | t.sci(SCI_MARKERGET, 1) | t.sci(SCI_MARKERGET, 2), 0);
+    const std::string same = plat::toutf8(std::u16string(t.root.begin(), t.root.end())) + "\\same.jpg";
+    retype(t, 0, same);
+    retype(t, 2, same);
+    settled(t.w);
+    EXPECT_EQ(t.sci(SCI_MARKERGET, 0), 1 << 21);
+    EXPECT_EQ(t.sci(SCI_MARKERGET, 1), 0);
+    EXPECT_EQ(t.sci(SCI_MARKERGET, 2), 1 << 20);
+    const std::wstring counted = titleof(t.w.handle);
+    EXPECT_NE(counted.find(L"1 行将失败：重名 2"), std::wstring::npos);
+
+    t.sci(SCI_GOTOLINE, 1);
+    t.key(t.w.editor, VK_F8);
+    EXPECT_EQ(t.sci(SCI_LINEFROMPOSITION, t.sci(SCI_GETCURRENTPOS)), 2);
+    t.key(t.w.editor, VK_F8, {VK_SHIFT});
+    EXPECT_EQ(t.sci(SCI_LINEFROMPOSITION, t.sci(SCI_GETCURRENTPOS)), 0);
+
+    retype(t, 2, plat::toutf8(std::u16string(t.root.begin(), t.root.end())) + "\\other.jpg");
+    settled(t.w);
+    EXPECT_EQ(t.sci(SCI_MARKERGET, 0) | t.sci(SCI_MARKERGET, 2), 0);
+    EXPECT_EQ(titleof(t.w.handle), title);
+}
