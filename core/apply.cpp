@@ -29,12 +29,18 @@ class vacated {
 public:
     vacated(const plat::pathrules& rules, std::size_t items) : rules(rules) { places.reserve(items); }
 
-    void add(std::u16string_view from, std::u16string_view to, bool folder) {
+    // The run's moves leave no place that another record names (a batch of files, each source
+    // once): nothing is kept from here on.
+    void unneeded() { off = true; }
+
+    void add(const itemtext& from, std::u16string_view to, bool folder) {
+        if (off) return;
+        const std::u16string_view place = plat::withoutseparators(from, rules);
         // After a change of letter case on a case-insensitive file system the old name still
         // leads to the item, and the items below it are still where their records say.
-        if (sameletters(plat::withoutseparators(from, rules), plat::withoutseparators(to, rules)) && plat::querypath(from) != -1)
-            return;
-        places.emplace(plat::withoutseparators(from, rules));
+        if (sameletters(place, plat::withoutseparators(to, rules)) && plat::querypath(from) != -1) return;
+        // The record's own text is kept (it shares its buffer), unless the place is only a part of it.
+        places.insert(place.size() == from.size() ? from : itemtext(place));
         deep = deep || folder;
     }
 
@@ -53,10 +59,16 @@ private:
     struct hash {
         using is_transparent = void;
         std::size_t operator()(std::u16string_view text) const { return std::hash<std::u16string_view>{}(text); }
+        std::size_t operator()(const itemtext& text) const { return (*this)(text.view()); }
+    };
+    struct same {
+        using is_transparent = void;
+        bool operator()(std::u16string_view a, std::u16string_view b) const { return a == b; }
     };
     const plat::pathrules& rules;
-    std::unordered_set<std::u16string, hash, std::equal_to<>> places;
+    std::unordered_set<itemtext, hash, same> places;
     bool deep = false;
+    bool off = false;
 };
 
 // After a rename the record holds the item's new url, name and extension, so that a margin label,
@@ -177,7 +189,7 @@ bool planapplies(session& s) {
 counts carryout(session& s, const std::vector<decidedmove>& plan, const std::u16string& deletefiles,
                 const plat::pathrules& rules) {
     // The way back: every move is in the journal before it is made.
-    journal book(s, plan.size(), [&](std::size_t k, journalmove& m) {
+    journal book(s, plan.size(), [&](std::size_t k, journalmoveview& m) {
         const decidedmove& d = plan[k];
         if (!d.moves()) return false;
         const fileinfo& f = s.showlist[d.item];
@@ -190,6 +202,31 @@ counts carryout(session& s, const std::vector<decidedmove>& plan, const std::u16
     counts c;
     vacated moved(rules, plan.size());
     meter m(s, stage::apply, plan.size());
+    // Every decided line that moves is one move of the batch, in the plan's order. The records
+    // are the list's own from here on, so the paths the batch reads stay where they are.
+    std::vector<plat::movebatch::move> moves;
+    std::vector<std::uint32_t> lineof;  // the decided line of each move
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+        if (!plan[i].moves()) continue;
+        const fileinfo& f = s.showlist.edit(plan[i].item);
+        moves.push_back({f.url, plan[i].target, f.id, f.type == 0});
+        lineof.push_back(std::uint32_t(i));
+    }
+    plat::movebatch batch(std::move(moves));
+    // The moves whose outcome is still to come (their looks after), oldest first: each is told to
+    // its record and the journal in the plan's order.
+    std::size_t told = 0, made = 0;
+    const auto tell = [&](std::size_t upto, bool wait) {
+        for (; told < upto; ++told) {
+            if (!wait && !batch.ready(told)) return;
+            plat::movenote note;
+            const bool done = batch.outcome(told, &note);
+            const std::size_t line = lineof[told];
+            const decidedmove& d = plan[line];
+            book.moved(line, done, note.id);
+            settle(s.showlist.edit(d.item), d, done, note, moved, c, rules);
+        }
+    };
     std::size_t i = 0;
     // A long copy across file systems calls in as it goes, so the window hears from it and a Stop
     // is taken inside it: the copy is given up and the item left where it was.
@@ -211,9 +248,13 @@ counts carryout(session& s, const std::vector<decidedmove>& plan, const std::u16
             ++c.ignored;
             continue;
         }
+        const std::size_t k = made++;
         if (d.kind == outcome::remove) {
             f.newurl = deletemark;
             if (!deletefolderthere(deletefiles, rules)) {
+                batch.pass(k);
+                tell(k, true);
+                ++told;  // nothing to tell of it: it was not tried
                 f.renamed = -1;
                 ++c.failed;
                 continue;
@@ -221,13 +262,28 @@ counts carryout(session& s, const std::vector<decidedmove>& plan, const std::u16
         }
         // The user would rather stop than go on without a way back: as after a stop.
         if (!book.cover(i)) {
+            made = k;  // not a move of the batch after all; none comes after it
             stopped = true;
             leave(f, c);
             continue;
         }
-        plat::movenote note;
-        const bool done = !moved.holds(f.url) && plat::movepath(f.url, d.target, f.id, &note);
+        // The outcomes that came in meanwhile. A move whose look after is still to come is one of
+        // a batch that the helper looks for: files only, each source once, so that no place the
+        // run leaves is another record's, and none is looked for.
+        tell(k, false);
+        const bool helped = batch.helped();
+        if (helped) moved.unneeded();
+        if (!helped && moved.holds(f.url)) {
+            batch.pass(k);
+        } else if (!batch.make(k)) {
+            m.lap();
+            continue;
+        }
         m.lap();
+        tell(k, true);
+        plat::movenote note;
+        const bool done = batch.outcome(k, &note);
+        ++told;
         book.moved(i, done, note.id);
         if (!done && note.stopped) {
             stopped = true;
@@ -236,6 +292,7 @@ counts carryout(session& s, const std::vector<decidedmove>& plan, const std::u16
         }
         settle(f, d, done, note, moved, c, rules);
     }
+    tell(made, true);
     // The journal keeps the moves made before the summary shows.
     book.finish();
     return c;
