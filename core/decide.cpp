@@ -10,35 +10,47 @@ std::u16string_view trimspaces(std::u16string_view line) {
     return line;
 }
 
-// The path with its "." parts, doubled separators and, for a folder, trailing separators left out:
-// "w/./d", "w//d" and (for a folder) "w/d/" all name "w/d". ".." stays: through a link it need not
-// lead back where it came from.
-std::u16string collapsed(std::u16string_view path, bool folder, const plat::pathrules& rules) {
-    std::u16string out;
-    out.reserve(path.size() + 1);
-    bool last = false;  // the last part was "." or empty: the path ends as a folder's would
-    for (std::size_t start = 0; start <= path.size();) {
-        std::size_t end = start;
-        while (end < path.size() && !plat::isseparator(path[end], rules)) ++end;
-        const std::u16string_view part = path.substr(start, end - start);
-        last = part.empty() || part == u".";
-        // The root's separator stays; a part that is empty or "." names no level.
-        if (start == 0 && part.empty() && !path.empty()) out.push_back(rules.join);
-        if (!last) {
-            if (!out.empty() && out.back() != rules.join) out.push_back(rules.join);
-            out.append(part);
+// The parts of a path that name a level, one after another: "." parts and the empty ones between
+// doubled separators are passed over, ".." stays (through a link it need not lead back where it
+// came from). last: the part seen last was empty or "." (the path ends as a folder's would).
+struct levels {
+    std::u16string_view path;
+    const plat::pathrules& rules;
+    std::size_t start = 0;
+    bool last = false;
+
+    bool next(std::u16string_view& part) {
+        while (start <= path.size()) {
+            std::size_t end = start;
+            while (end < path.size() && !plat::isseparator(path[end], rules)) ++end;
+            const std::u16string_view p = path.substr(start, end - start);
+            start = end + 1;
+            last = p.empty() || p == u".";
+            if (!last) {
+                part = p;
+                return true;
+            }
         }
-        start = end + 1;
+        return false;
     }
-    // A file named as a folder ("f/", "f/.") is not the file: the system refuses such a name.
-    if (last && !folder) out.push_back(u'\0');
-    return out;
-}
+};
 
 // Whether the target names the item's own place in another spelling, so that a move would change
-// nothing: such a line is left alone, as an unchanged one is.
+// nothing: "w/./d", "w//d" and (for a folder) "w/d/" all name "w/d"; a file named as a folder
+// ("f/", "f/.") is not the file, since the system refuses such a name. Compared level by level,
+// with nothing copied: every line of a plan is asked.
 bool samplace(std::u16string_view target, const fileinfo& f, const plat::pathrules& rules) {
-    return collapsed(target, f.type == 0, rules) == collapsed(f.url, f.type == 0, rules);
+    const auto rooted = [&](std::u16string_view p) { return !p.empty() && plat::isseparator(p.front(), rules); };
+    if (rooted(target) != rooted(f.url)) return false;
+    levels a{target, rules}, b{f.url, rules};
+    for (;;) {
+        std::u16string_view x, y;
+        const bool more = a.next(x);
+        if (more != b.next(y)) return false;
+        if (!more) break;
+        if (x != y) return false;
+    }
+    return f.type == 0 || a.last == b.last;
 }
 
 // A Windows name may hold a lone surrogate that stands for no byte; the plan shows U+FFFD in its
