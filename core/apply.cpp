@@ -202,13 +202,15 @@ counts carryout(session& s, const std::vector<decidedmove>& plan, const std::u16
     counts c;
     vacated moved(rules, plan.size());
     meter m(s, stage::apply, plan.size());
-    // Every decided line that moves is one move of the batch, in the plan's order. The records
-    // are the list's own from here on, so the paths the batch reads stay where they are.
+    // Every decided line that moves is one move of the batch, in the plan's order. Its paths are
+    // the records' own texts, which live while a record holds them: the list's copy of its records
+    // (made at its first change, while the batch's helper has begun) shares them, and a record lets
+    // its url go only once its move's outcome is told.
     std::vector<plat::movebatch::move> moves;
     std::vector<std::uint32_t> lineof;  // the decided line of each move
     for (std::size_t i = 0; i < plan.size(); ++i) {
         if (!plan[i].moves()) continue;
-        const fileinfo& f = s.showlist.edit(plan[i].item);
+        const fileinfo& f = s.showlist[plan[i].item];
         moves.push_back({f.url, plan[i].target, f.id, f.type == 0});
         lineof.push_back(std::uint32_t(i));
     }

@@ -1,6 +1,8 @@
 // The decision of one plan line: skipped, into "deletefiles", left alone or renamed, and where to.
 #include "decide.h"
 
+#include <algorithm>
+
 namespace {
 
 // Only spaces are trimmed: a tab around a mark makes the line a name, not a mark.
@@ -20,9 +22,10 @@ struct levels {
     bool last = false;
 
     bool next(std::u16string_view& part) {
+        const bool backslash = rules.backslash;
         while (start <= path.size()) {
             std::size_t end = start;
-            while (end < path.size() && !plat::isseparator(path[end], rules)) ++end;
+            while (end < path.size() && path[end] != u'/' && !(backslash && path[end] == u'\\')) ++end;
             const std::u16string_view p = path.substr(start, end - start);
             start = end + 1;
             last = p.empty() || p == u".";
@@ -40,9 +43,17 @@ struct levels {
 // ("f/", "f/.") is not the file, since the system refuses such a name. Compared level by level,
 // with nothing copied: every line of a plan is asked.
 bool samplace(std::u16string_view target, const fileinfo& f, const plat::pathrules& rules) {
+    const std::u16string_view url = f.url;
     const auto rooted = [&](std::u16string_view p) { return !p.empty() && plat::isseparator(p.front(), rules); };
-    if (rooted(target) != rooted(f.url)) return false;
-    levels a{target, rules}, b{f.url, rules};
+    if (rooted(target) != rooted(url)) return false;
+    // The levels up to the last separator that both share, unit for unit, are the same: the
+    // comparison starts after it.
+    const std::size_t same = static_cast<std::size_t>(
+        std::mismatch(target.begin(), target.begin() + static_cast<std::ptrdiff_t>(std::min(target.size(), url.size())), url.begin()).first -
+        target.begin());
+    std::size_t from = same;
+    while (from > 0 && !plat::isseparator(target[from - 1], rules)) --from;
+    levels a{target, rules, from}, b{url, rules, from};
     for (;;) {
         std::u16string_view x, y;
         const bool more = a.next(x);

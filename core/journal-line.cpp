@@ -38,11 +38,15 @@ bool surrogate(char16_t u) { return u >= 0xD800 && u <= 0xDFFF; }
 void appendpath(std::string& out, std::u16string_view path) {
     // Most paths begin with plain ASCII, if they are not so throughout: those units go in as they
     // are, a byte each, without a look at what else they could be.
-    std::size_t ascii = 0;
-    while (ascii < path.size() && path[ascii] >= 0x20 && path[ascii] < 0x7f && path[ascii] != u'%') ++ascii;
     const std::size_t at = out.size();
+    out.resize(at + path.size());
+    std::size_t ascii = 0;
+    for (char* const to = out.data() + at; ascii < path.size(); ++ascii) {
+        const char16_t u = path[ascii];
+        if (u < 0x20 || u >= 0x7f || u == u'%') break;
+        to[ascii] = static_cast<char>(u);
+    }
     out.resize(at + ascii);
-    for (std::size_t i = 0; i < ascii; ++i) out[at + i] = static_cast<char>(path[i]);
     std::size_t plain = ascii;  // start of the units not yet written
     const auto flush = [&](std::size_t upto) {
         if (upto > plain) plat::appendutf8(out, path.substr(plain, upto - plain));

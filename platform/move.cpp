@@ -245,6 +245,9 @@ struct movebatch::state {
     std::atomic<std::size_t> checked{0};  // the helper has settled every renamed move below
     std::atomic<bool> quit{false};
     std::thread helper;
+    // Of each move, whether source and target are alike but for letter case (the only moves that
+    // may be changes of case); written by the helper before its first look.
+    std::vector<char> casealike;
 
     // The looks ahead go no further than this past the calling thread: a look stays a look just
     // before its move.
@@ -255,12 +258,13 @@ struct movebatch::state {
     // Whether the batch may be helped at all: only files, no source twice, no target that is
     // another move's source, letter case aside (a move to its own name in another case is one
     // move's business). Texts that share a number count as the same, which can only refuse help.
-    bool unchained() const {
+    bool unchained() {
         std::vector<std::pair<std::uint64_t, std::size_t>> sources(moves.size());
         for (std::size_t k = 0; k < moves.size(); ++k) {
             if (moves[k].folder) return false;
             sources[k] = {loweredhash(moves[k].from), k};
         }
+        casealike.resize(moves.size());
         std::sort(sources.begin(), sources.end());
         for (std::size_t i = 1; i < sources.size(); ++i)
             if (sources[i].first == sources[i - 1].first) return false;
@@ -268,6 +272,7 @@ struct movebatch::state {
             const std::uint64_t h = loweredhash(moves[k].to);
             const auto at = std::lower_bound(sources.begin(), sources.end(), std::make_pair(h, std::size_t(0)));
             if (at != sources.end() && at->first == h && at->second != k) return false;
+            casealike[k] = at != sources.end() && at->first == h;
         }
         return true;
     }
@@ -381,7 +386,7 @@ bool movebatch::make(std::size_t k) {
         b.reached = k + 1;
         return true;
     }
-    if (!steps::plainrename(s.source) || steps::caseonly(s.f, s.t)) {
+    if (!steps::plainrename(s.source) || (b.casealike[k] && steps::caseonly(s.f, s.t))) {
         // FUSE's no-replace rename is not trusted, and a change of letter case may go through a
         // name of the move's own: movepath's way, once the moves before it are all checked.
         steps::letgo(s.source);
