@@ -249,9 +249,10 @@ struct movebatch::state {
     // may be changes of case); written by the helper before its first look.
     std::vector<char> casealike;
 
-    // The looks ahead go no further than this past the calling thread: a look stays a look just
-    // before its move.
-    static constexpr std::size_t ahead = 64;
+    // The looks ahead go no further than this past the calling thread: a look stays a look a few
+    // milliseconds before its move, and a helper that the system let wait a while (another
+    // program's turn on the processor) finds the calling thread still renaming.
+    static constexpr std::size_t ahead = 512;
 
     explicit state(std::vector<move> given) : moves(std::move(given)), slots(moves.size()) {}
 
@@ -353,7 +354,11 @@ movebatch::~movebatch() {
     self->helper.join();
 }
 
-bool movebatch::helped() const { return self->helped && self->decided && self->eligible; }
+bool movebatch::helped(bool wait) const {
+    if (!self->helped) return false;
+    if (wait) waitfor([&] { return self->decided.load(std::memory_order_acquire); });
+    return self->decided && self->eligible;
+}
 
 bool movebatch::make(std::size_t k) {
     state& b = *self;
@@ -366,6 +371,12 @@ bool movebatch::make(std::size_t k) {
         return true;
     };
     if (!b.helped) return alone();
+    // Until the helper has decided whether it may look for the batch, the moves are movepath's
+    // own, and nothing waits: the helper never looks at a move taken so (it looks only once it
+    // has decided, and then at no move taken before).
+    phase unseen = phase::unseen;
+    if (!b.decided.load(std::memory_order_acquire) && s.at.compare_exchange_strong(unseen, phase::passed, std::memory_order_acq_rel))
+        return alone();
     {
         const movetimer timer(movepart::waiting);
         waitfor([&] {

@@ -183,8 +183,9 @@ public:
     // Move k's outcome, waiting for it: whether it was made, and what movepath's note would say.
     bool outcome(std::size_t k, movenote* note);
     // Whether the helper is known to make the looks: the batch holds files only, each source
-    // once, and no target is a source (false until the helper has decided).
-    bool helped() const;
+    // once, and no target is a source (false until the helper has decided, unless asked to wait
+    // for its decision). The moves made before it decided were movepath's own.
+    bool helped(bool wait = false) const;
 
 private:
     struct state;

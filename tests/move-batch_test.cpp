@@ -42,7 +42,7 @@ std::vector<bool> runbatch(const tree& t, const std::vector<batchrow>& rows, boo
         done.push_back(batch.outcome(k, &note));
         if (notes) notes->push_back(note);
     }
-    if (helped) *helped = batch.helped();
+    if (helped) *helped = batch.helped(true);
     return done;
 }
 
