@@ -5,11 +5,14 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "journal.h"
 #include "meter.h"
+#include "names.h"
+#include "order.h"
 #include "plan.h"
 
 namespace {
@@ -146,6 +149,57 @@ void settle(fileinfo& f, const decidedmove& d, bool done, const plat::movenote& 
     ++c.failed;
 }
 
+// A name that the place's volume refuses (Windows' characters on a FAT or NTFS volume, a name too
+// long, "." or "..") is never given: some systems would take it and leave an item that Windows
+// cannot open, and the check of the plan has shown the line as failing. The volume's rules are
+// asked once per run of lines into one folder.
+class namegate {
+public:
+    explicit namegate(const plat::pathrules& rules) : rules(rules) {}
+    bool refuses(const fileinfo& f, std::u16string_view target) {
+        if (f.type == 0) target = plat::withoutseparators(target, rules);
+        const std::u16string_view folder = plat::withoutseparators(plat::dirpart(target, rules), rules);
+        if (!known || folder != last) {
+            volume = plat::volumerules(folder);
+            last = folder;
+            known = true;
+        }
+        return checkname(plat::namepart(target, rules), volume, rules) != namefault::none;
+    }
+
+private:
+    const plat::pathrules& rules;
+    std::u16string last;
+    plat::namerules volume;
+    bool known = false;
+};
+
+// An item that stands aside for a moment: where it was, and the name it takes aside.
+struct standing {
+    std::u16string from;
+    std::u16string name;
+};
+
+// The second half of a line whose item stood aside: from there to its target. Where that fails,
+// the item goes back to its own place; where even that is taken meanwhile, it stays aside, and
+// its record says where it is.
+void bring(fileinfo& f, const decidedmove& d, const standing& aside, journal& book, std::size_t k, vacated& moved,
+           counts& c, const plat::pathrules& rules) {
+    plat::movenote note;
+    const bool done = book.cover(k) && plat::movepath(aside.name, d.target, f.id, &note);
+    book.moved(k, done, note.id);
+    if (done) {
+        settle(f, d, true, note, moved, c, rules);
+        return;
+    }
+    plat::movenote home;
+    if (plat::movepath(aside.name, aside.from, f.id, &home)) {
+        moveto(f, aside.from, rules);
+        f.id = home.id;
+    }
+    settle(f, d, false, note, moved, c, rules);
+}
+
 // Every line of the plan decided once, in the list's order.
 std::vector<decidedmove> decideall(const session& s, const std::vector<std::u16string_view>& lines,
                                    std::u16string_view deletefiles, const plat::pathrules& rules) {
@@ -184,62 +238,107 @@ bool planapplies(session& s) {
     return true;
 }
 
-// Carries out the decided lines in their order, each move written in the journal before it is
-// made, and tells each record its outcome.
-counts carryout(session& s, const std::vector<decidedmove>& plan, const std::u16string& deletefiles,
-                const plat::pathrules& rules) {
+// Carries out the decided lines in the steps' order, each move written in the journal before it
+// is made, and tells each record its outcome. An item that steps aside (a cycle broken) is one
+// line of the plan in two moves, each in the journal; it counts once, by how the second ends.
+counts carryout(session& s, const std::vector<decidedmove>& plan, const std::vector<movestep>& steps,
+                const std::u16string& deletefiles, const plat::pathrules& rules) {
+    // The items that step aside, by line; their names are made when the journal plans their moves.
+    std::unordered_map<std::uint32_t, standing> asides;
     // The way back: every move is in the journal before it is made.
-    journal book(s, plan.size(), [&](std::size_t k, journalmoveview& m) {
-        const decidedmove& d = plan[k];
+    journal book(s, steps.size(), [&](std::size_t k, journalmoveview& m) {
+        const movestep& st = steps[k];
+        const decidedmove& d = plan[st.line];
         if (!d.moves()) return false;
         const fileinfo& f = s.showlist[d.item];
         m.type = f.type;
         m.id = f.id;
-        m.before = f.url;
-        m.after = d.target;
+        switch (st.way) {
+        case stepway::whole:
+            m.before = f.url;
+            m.after = d.target;
+            break;
+        case stepway::aside: {
+            standing& a = asides[st.line];
+            a.from = f.url;
+            a.name = plat::asidepath(f.url);
+            m.before = a.from;
+            m.after = a.name;
+            break;
+        }
+        case stepway::back:
+            m.before = asides[st.line].name;
+            m.after = d.target;
+            break;
+        }
         return true;
     });
     counts c;
     vacated moved(rules, plan.size());
-    meter m(s, stage::apply, plan.size());
-    // Every decided line that moves is one move of the batch, in the plan's order. Its paths are
-    // the records' own texts, which live while a record holds them: the list's copy of its records
-    // (made at its first change, while the batch's helper has begun) shares them, and a record lets
-    // its url go only once its move's outcome is told.
+    namegate names(rules);
+    meter m(s, stage::apply, steps.size());
+    // Every step that moves a line's item straight to its target is one move of the batch, in the
+    // steps' order. Its paths are the records' own texts, which live while a record holds them:
+    // the list's copy of its records (made at its first change, while the batch's helper has
+    // begun) shares them, and a record lets its url go only once its move's outcome is told. A
+    // plan with a cycle broken through a name aside is movepath's, move by move.
     std::vector<plat::movebatch::move> moves;
-    std::vector<std::uint32_t> lineof;  // the decided line of each move
-    for (std::size_t i = 0; i < plan.size(); ++i) {
-        if (!plan[i].moves()) continue;
-        const fileinfo& f = s.showlist[plan[i].item];
-        moves.push_back({f.url, plan[i].target, f.id, f.type == 0});
-        lineof.push_back(std::uint32_t(i));
+    std::vector<std::uint32_t> stepof;  // the step of each move of the batch
+    bool straight = true;
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        const decidedmove& d = plan[steps[k].line];
+        if (!d.moves()) continue;
+        if (steps[k].way != stepway::whole) {
+            straight = false;
+            continue;
+        }
+        const fileinfo& f = s.showlist[d.item];
+        moves.push_back({f.url, d.target, f.id, f.type == 0});
+        stepof.push_back(std::uint32_t(k));
     }
-    plat::movebatch batch(std::move(moves));
+    plat::movebatch batch(std::move(moves), straight);
     // The moves whose outcome is still to come (their looks after), oldest first: each is told to
-    // its record and the journal in the plan's order.
+    // its record and the journal in the steps' order.
     std::size_t told = 0, made = 0;
     const auto tell = [&](std::size_t upto, bool wait) {
         for (; told < upto; ++told) {
             if (!wait && !batch.ready(told)) return;
             plat::movenote note;
             const bool done = batch.outcome(told, &note);
-            const std::size_t line = lineof[told];
-            const decidedmove& d = plan[line];
-            book.moved(line, done, note.id);
+            const std::size_t step = stepof[told];
+            const decidedmove& d = plan[steps[step].line];
+            book.moved(step, done, note.id);
             settle(s.showlist.edit(d.item), d, done, note, moved, c, rules);
         }
     };
-    std::size_t i = 0;
+    // A move of the batch that is not made after all: what came before it is told first.
+    const auto passed = [&](std::size_t j) {
+        batch.pass(j);
+        tell(j, true);
+        ++told;
+    };
+    std::size_t k = 0;
     // A long copy across file systems calls in as it goes, so the window hears from it and a Stop
     // is taken inside it: the copy is given up and the item left where it was.
-    plat::listening heard([&] { return m.poll(i); });
+    plat::listening heard([&] { return m.poll(k); });
     // After a stop the items not reached are left alone; the item in hand has finished, or, given
-    // up inside its copy, was not reached.
+    // up inside its copy, was not reached. An item that stands aside is never left so: a stop
+    // waits until the cycle in hand has ended.
     bool stopped = false;
-    for (; i < plan.size(); ++i) {
-        const decidedmove& d = plan[i];
+    std::size_t away = 0;       // items aside now
+    std::vector<char> failed;   // lines whose item did not step aside: their second half is not tried
+    for (; k < steps.size(); ++k) {
+        const movestep& st = steps[k];
+        const decidedmove& d = plan[st.line];
         fileinfo& f = s.showlist.edit(d.item);
-        stopped = stopped || m.stop(i);
+        if (st.way == stepway::back) {
+            if (st.line < failed.size() && failed[st.line]) continue;
+            tell(made, true);
+            bring(f, d, asides[st.line], book, k, moved, c, rules);
+            --away;
+            continue;
+        }
+        stopped = stopped || (away == 0 && m.stop(k));
         if (stopped) {
             leave(f, c);
             continue;
@@ -250,48 +349,80 @@ counts carryout(session& s, const std::vector<decidedmove>& plan, const std::u16
             ++c.ignored;
             continue;
         }
-        const std::size_t k = made++;
+        const bool stepsaside = st.way == stepway::aside;
+        const std::size_t j = stepsaside ? 0 : made++;  // its move in the batch
         if (d.kind == outcome::remove) {
             f.newurl = deletemark;
             if (!deletefolderthere(deletefiles, rules)) {
-                batch.pass(k);
-                tell(k, true);
-                ++told;  // nothing to tell of it: it was not tried
+                if (!stepsaside) passed(j);
                 f.renamed = -1;
                 ++c.failed;
                 continue;
             }
         }
+        const auto notaside = [&] {
+            if (!stepsaside) return;
+            if (failed.size() < plan.size()) failed.resize(plan.size(), 0);
+            failed[st.line] = 1;
+        };
+        if (d.kind == outcome::rename && names.refuses(f, d.target)) {
+            if (!stepsaside) passed(j);
+            f.newurl = d.target;
+            f.renamed = -1;
+            ++c.failed;
+            notaside();
+            continue;
+        }
         // The user would rather stop than go on without a way back: as after a stop.
-        if (!book.cover(i)) {
-            made = k;  // not a move of the batch after all; none comes after it
+        if (!book.cover(k)) {
+            if (!stepsaside) made = j;  // not a move of the batch after all; none comes after it
             stopped = true;
             leave(f, c);
+            notaside();
             continue;
         }
-        // The outcomes that came in meanwhile. A move whose look after is still to come is one of
-        // a batch that the helper looks for: files only, each source once, so that no place the
-        // run leaves is another record's, and none is looked for.
-        tell(k, false);
-        const bool helped = batch.helped();
-        if (helped) moved.unneeded();
-        if (!helped && moved.holds(f.url)) {
-            batch.pass(k);
-        } else if (!batch.make(k)) {
-            m.lap();
-            continue;
-        }
-        m.lap();
-        tell(k, true);
         plat::movenote note;
-        const bool done = batch.outcome(k, &note);
-        ++told;
-        book.moved(i, done, note.id);
+        bool done = false;
+        if (stepsaside) {
+            tell(made, true);
+            const std::u16string_view to = asides[st.line].name;
+            done = !moved.holds(f.url) && !to.empty() && plat::movepath(f.url, to, f.id, &note);
+            m.lap();
+            book.moved(k, done, note.id);
+        } else {
+            // The outcomes that came in meanwhile. A move whose look after is still to come is one
+            // of a batch that the helper looks for: files only, each source once, so that no place
+            // the run leaves is another record's, and none is looked for.
+            tell(j, false);
+            const bool helped = batch.helped();
+            if (helped) moved.unneeded();
+            if (!helped && moved.holds(f.url)) {
+                batch.pass(j);
+            } else if (!batch.make(j)) {
+                m.lap();
+                continue;
+            }
+            m.lap();
+            tell(j, true);
+            done = batch.outcome(j, &note);
+            ++told;
+            book.moved(k, done, note.id);
+        }
         if (!done && note.stopped) {
             stopped = true;
             leave(f, c);
+            notaside();
             continue;
         }
+        if (stepsaside && done) {
+            // The record follows the item to its name aside; the place it left is free now.
+            moved.add(f.url, asides[st.line].name, f.type == 0);
+            moveto(f, asides[st.line].name, rules);
+            f.id = note.id;
+            ++away;
+            continue;
+        }
+        if (!done) notaside();
         settle(f, d, done, note, moved, c, rules);
     }
     tell(made, true);
@@ -302,16 +433,19 @@ counts carryout(session& s, const std::vector<decidedmove>& plan, const std::u16
 
 }  // namespace
 
-void applyplan(session& s) {
+void applyplan(session& s, applyorder order) {
     if (!planapplies(s)) return;
     const plat::pathrules& rules = plat::nativerules;
     // All lines at once: asking for line i of the text for every item would be quadratic.
     const std::vector<std::u16string_view> lines = planlines(s.edittext);
     const std::u16string deletefiles = plat::deletefolder(s.exepath);
     // Each line is decided here and nowhere else: the journal's lines, the progress and the moves
-    // all come from this list, in the list's order.
+    // all come from this list, in the order asked for.
     const std::vector<decidedmove> plan = decideall(s, lines, deletefiles, rules);
-    const counts c = carryout(s, plan, deletefiles, rules);
+    const std::vector<movestep> steps = order == applyorder::working ? workingorder(s.showlist, plan, rules) : listorder(plan);
+    const counts c = carryout(s, plan, steps, deletefiles, rules);
+    // The disk is not as the collection read it any more.
+    s.listedfolders.clear();
 
     if (c.deleted > 0) {
         // The deleted items leave the plan; the others keep their order and get their lines back

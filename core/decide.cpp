@@ -1,8 +1,6 @@
 // The decision of one plan line: skipped, into "deletefiles", left alone or renamed, and where to.
 #include "decide.h"
 
-#include <algorithm>
-
 namespace {
 
 // Only spaces are trimmed: a tab around a mark makes the line a name, not a mark.
@@ -12,56 +10,56 @@ std::u16string_view trimspaces(std::u16string_view line) {
     return line;
 }
 
-// The parts of a path that name a level, one after another: "." parts and the empty ones between
-// doubled separators are passed over, ".." stays (through a link it need not lead back where it
-// came from). last: the part seen last was empty or "." (the path ends as a folder's would).
-struct levels {
-    std::u16string_view path;
-    const plat::pathrules& rules;
-    std::size_t start = 0;
-    bool last = false;
-
-    bool next(std::u16string_view& part) {
-        const bool backslash = rules.backslash;
-        while (start <= path.size()) {
-            std::size_t end = start;
-            while (end < path.size() && path[end] != u'/' && !(backslash && path[end] == u'\\')) ++end;
-            const std::u16string_view p = path.substr(start, end - start);
-            start = end + 1;
-            last = p.empty() || p == u".";
-            if (!last) {
-                part = p;
-                return true;
-            }
+// The path with its "." parts, doubled separators and, for a folder, trailing separators left out:
+// "w/./d", "w//d" and (for a folder) "w/d/" all name "w/d". ".." stays: through a link it need not
+// lead back where it came from.
+std::u16string collapsed(std::u16string_view path, bool folder, const plat::pathrules& rules) {
+    std::u16string out;
+    out.reserve(path.size() + 1);
+    bool last = false;  // the last part was "." or empty: the path ends as a folder's would
+    for (std::size_t start = 0; start <= path.size();) {
+        std::size_t end = start;
+        while (end < path.size() && !plat::isseparator(path[end], rules)) ++end;
+        const std::u16string_view part = path.substr(start, end - start);
+        last = part.empty() || part == u".";
+        // The root's separator stays; a part that is empty or "." names no level.
+        if (start == 0 && part.empty() && !path.empty()) out.push_back(rules.join);
+        if (!last) {
+            if (!out.empty() && out.back() != rules.join) out.push_back(rules.join);
+            out.append(part);
         }
-        return false;
+        start = end + 1;
     }
-};
+    // A file named as a folder ("f/", "f/.") is not the file: the system refuses such a name.
+    if (last && !folder) out.push_back(u'\0');
+    return out;
+}
+
+// Whether the path has nothing that collapsed() leaves out, adds or spells anew: no empty or "."
+// part, no separator at its end and none but the platform's own. Most lines and urls are so, and are compared as they stand.
+bool bare(std::u16string_view path, const plat::pathrules& rules) {
+    const std::size_t n = path.size();
+    if (n == 0) return true;
+    if (plat::isseparator(path[n - 1], rules)) return false;
+    if (path[0] == u'.' && (n == 1 || plat::isseparator(path[1], rules))) return false;
+    // One test per unit; only after a separator is more looked at (the last unit is none).
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        if (!plat::isseparator(path[i], rules)) continue;
+        // collapsed() writes every separator as the platform's own: "/" on Windows is spelled anew.
+        if (path[i] != rules.join) return false;
+        const char16_t next = path[i + 1];
+        if (plat::isseparator(next, rules)) return false;
+        if (next == u'.' && (i + 2 == n || plat::isseparator(path[i + 2], rules))) return false;
+    }
+    return true;
+}
 
 // Whether the target names the item's own place in another spelling, so that a move would change
-// nothing: "w/./d", "w//d" and (for a folder) "w/d/" all name "w/d"; a file named as a folder
-// ("f/", "f/.") is not the file, since the system refuses such a name. Compared level by level,
-// with nothing copied: every line of a plan is asked.
+// nothing: such a line is left alone, as an unchanged one is.
 bool samplace(std::u16string_view target, const fileinfo& f, const plat::pathrules& rules) {
-    const std::u16string_view url = f.url;
-    const auto rooted = [&](std::u16string_view p) { return !p.empty() && plat::isseparator(p.front(), rules); };
-    if (rooted(target) != rooted(url)) return false;
-    // The levels up to the last separator that both share, unit for unit, are the same: the
-    // comparison starts after it.
-    const std::size_t same = static_cast<std::size_t>(
-        std::mismatch(target.begin(), target.begin() + static_cast<std::ptrdiff_t>(std::min(target.size(), url.size())), url.begin()).first -
-        target.begin());
-    std::size_t from = same;
-    while (from > 0 && !plat::isseparator(target[from - 1], rules)) --from;
-    levels a{target, rules, from}, b{url, rules, from};
-    for (;;) {
-        std::u16string_view x, y;
-        const bool more = a.next(x);
-        if (more != b.next(y)) return false;
-        if (!more) break;
-        if (x != y) return false;
-    }
-    return f.type == 0 || a.last == b.last;
+    // Two paths with no part to leave out are their own collapsed forms, and differ.
+    if (bare(target, rules) && bare(f.url, rules)) return false;
+    return collapsed(target, f.type == 0, rules) == collapsed(f.url, f.type == 0, rules);
 }
 
 // A Windows name may hold a lone surrogate that stands for no byte; the plan shows U+FFFD in its
@@ -88,17 +86,15 @@ bool shownlossily(std::u16string_view target, std::u16string_view url) {
 
 // The place a plan line sends its item to: a line with a full path names it, any other is taken
 // from the item's folder.
-std::u16string targetof(const fileinfo& f, std::u16string_view line, const plat::pathrules& rules) {
+void targetof(const fileinfo& f, std::u16string_view line, const plat::pathrules& rules, std::u16string& target) {
     // Built once, in one allocation.
-    std::u16string target;
     if (absoluteline(line, rules)) {
-        target = line;
+        target.assign(line);
     } else {
         const std::u16string_view folder = f.path;
         target.reserve(folder.size() + line.size());
-        target.append(folder).append(line);
+        target.assign(folder).append(line);
     }
-    return target;
 }
 
 // The target names the item's own place: nothing is moved.
@@ -116,10 +112,19 @@ bool absoluteline(std::u16string_view line, const plat::pathrules& rules) {
 decidedmove decideline(const fileinfo& f, std::u16string_view line, std::u16string_view deletefiles,
                        const plat::pathrules& rules) {
     decidedmove d;
+    decideline(f, line, deletefiles, rules, d);
+    return d;
+}
+
+void decideline(const fileinfo& f, std::u16string_view line, std::u16string_view deletefiles, const plat::pathrules& rules,
+                decidedmove& d) {
+    d.kind = outcome::leave;
+    d.needs = 0;
+    d.target.clear();
     line = trimspaces(line);
     if (line == skipmark) {
         d.kind = outcome::skip;
-        return d;
+        return;
     }
     if (line == deletemark) {
         const std::u16string_view name = f.filename();
@@ -127,11 +132,10 @@ decidedmove decideline(const fileinfo& f, std::u16string_view line, std::u16stri
         d.target.append(deletefiles).append(1, rules.join).append(name);
         d.kind = outcome::remove;
         d.needs = needsitem | needsfree | makesfolder;
-        return d;
+        return;
     }
-    d.target = targetof(f, line, rules);
-    if (ownplace(d.target, f, rules)) return d;
+    targetof(f, line, rules, d.target);
+    if (ownplace(d.target, f, rules)) return;
     d.kind = outcome::rename;
     d.needs = needsitem | needsfree | needsfolder;
-    return d;
 }

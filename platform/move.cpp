@@ -161,6 +161,12 @@ result moveacross(const syspath& f, const syspath& t, std::u16string_view from, 
 
 }  // namespace
 
+std::u16string asidepath(std::u16string_view path) {
+    syspath p;
+    if (path.empty() || !steps::topath(path, p)) return {};
+    return steps::frompath(steps::asidename(p));
+}
+
 bool movepath(std::u16string_view from, std::u16string_view to, const itemid& expect, movenote* note) {
     if (note) *note = {};
     // Two buffers kept from call to call: a plan of many renames converts its paths without an
@@ -339,11 +345,13 @@ struct movebatch::state {
     }
 };
 
-movebatch::movebatch(std::vector<move> moves) : self(std::make_unique<state>(std::move(moves))) {
+movebatch::movebatch(std::vector<move> moves, bool mayhelp) : self(std::make_unique<state>(std::move(moves))) {
 #ifndef _WIN32
     // A test's move hook acts at the points of one move on one thread: then every move is
     // movepath's own.
-    self->helped = !self->slots.empty() && !hasmovehook();
+    self->helped = mayhelp && !self->slots.empty() && !hasmovehook();
+#else
+    (void)mayhelp;
 #endif
     if (self->helped) self->helper = std::thread([s = self.get()] { s->run(); });
 }

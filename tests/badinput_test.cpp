@@ -211,10 +211,12 @@ TEST(badinput, amegabytelinereplacedandapplied) {
     EXPECT_EQ(win.text(), "c1\nc2\nc3");
 
     win.w.editor->send(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>(plan.c_str()));
-    win.answers = {true, false};
+    // The line too long for a name is told before the batch, then fails alone.
+    win.answers = {true, true, false};
     win.w.at<QPushButton>(element::rename)->click();
-    ASSERT_EQ(win.questions.size(), 2u);
-    EXPECT_NE(win.questions[1].find(u"重命名成功2项；\r\n重命名操作失败1项"), std::u16string::npos);
+    ASSERT_EQ(win.questions.size(), 3u);
+    EXPECT_NE(win.questions[0].find(u"1 行将失败：名称无效 1"), std::u16string::npos);
+    EXPECT_NE(win.questions[2].find(u"重命名成功2项；\r\n重命名操作失败1项"), std::u16string::npos);
     EXPECT_EQ(plat::querypath(t.u("w/b1")), 2);
     EXPECT_EQ(plat::querypath(t.u("w/a2")), 2);
     EXPECT_EQ(plat::querypath(t.u("w/b3")), 2);
