@@ -41,6 +41,7 @@
 #include "journal-line.h"
 #include "mark.h"
 #include "numbering.h"
+#include "order.h"
 #include "peers.h"
 #include "plan.h"
 #include "platform.h"
@@ -742,6 +743,89 @@ void mainrows(benchhost& h, const options& o) {
         wipe(flat);
     }
 
+    // A renumbering by one in one folder, carried out in the working order, beside the bare loop
+    // making the same moves in that order (from the highest down); then the ordering alone of a
+    // million lines with chains of every length and a thousand cycles.
+    if (o.want("order")) {
+        ours.clear();
+        ref.clear();
+        const std::string flat = o.scratch + "/renumber";
+        const auto numbered = [](std::size_t i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "f%07zu", i);
+            return std::string(name);
+        };
+        const auto make = [&] {
+            wipe(flat);
+            check(mkdir(flat.c_str(), 0755) == 0, "mkdir " + flat);
+            for (std::size_t i = 1; i <= o.renames; ++i) touch(flat + "/" + numbered(i));
+        };
+        for (int r = 0; r < o.runs; ++r) {
+            make();
+            h.fresh();
+            h.subfolders = true;
+            collectitems(s, plat::namefrombytes(flat));
+            s.showlist.keepif([](const fileinfo& f) { return f.zindex == 1; });
+            std::u16string plan;
+            for (const fileinfo& f : s.showlist) {
+                const std::size_t i = std::stoul(plat::toutf8(f.filename()).substr(1));
+                if (!plan.empty()) plan += u'\n';
+                plan += plat::namefrombytes(numbered(i + 1));
+            }
+            writeplan(s, plan);
+            const std::string journals = flat + ".journal";
+            s.journalfolder = plat::namefrombytes(journals);
+            double t = now();
+            applyplan(s, applyorder::working);
+            ours.push_back(now() - t);
+            s.journalfolder.reset();
+            wipe(journals);
+            std::size_t renamed = 0;
+            for (const fileinfo& f : s.showlist) renamed += f.renamed == 1;
+            check(renamed == o.renames, "the renumbering renamed " + std::to_string(renamed) + " of " + std::to_string(o.renames));
+            make();
+            std::vector<std::pair<std::string, std::string>> moves;
+            for (std::size_t i = o.renames; i >= 1; --i) moves.emplace_back(flat + "/" + numbered(i), flat + "/" + numbered(i + 1));
+            ref.push_back(barerename(moves));
+        }
+        wipe(flat);
+        s.filelist.clear();
+        s.showlist.clear();
+        report({"applyplan, renumbering " + std::to_string(o.renames) + " by one, working order",
+                "renameat2 loop, highest first", median(ours), median(ref), 1.2});
+
+        // Chains of every length from 1 up, then 1,000 rotations of three, up to a million lines.
+        itemlist list;
+        std::vector<decidedmove> decided;
+        const auto line = [&](std::size_t from, std::size_t to) {
+            fileinfo f;
+            f.url = plat::namefrombytes("/o/" + numbered(from));
+            f.path = f.url.slice(0, 3);
+            f.setname(f.url.size() - 3, 0);
+            f.type = 1;
+            list.append(std::move(f));
+            decidedmove d;
+            d.item = std::uint32_t(decided.size());
+            d.kind = outcome::rename;
+            d.target = plat::namefrombytes("/o/" + numbered(to));
+            decided.push_back(std::move(d));
+        };
+        std::size_t next = 0;
+        for (std::size_t cycle = 0; cycle < 1000; ++cycle, next += 3)
+            for (std::size_t k = 0; k < 3; ++k) line(next + k, next + (k + 1) % 3);
+        for (std::size_t length = 1; decided.size() + length <= o.items; ++length, next += length + 1)
+            for (std::size_t k = 0; k < length; ++k) line(next + k, next + k + 1);
+        std::vector<double> ordering;
+        for (int r = 0; r < o.runs; ++r) {
+            const double t = now();
+            const std::vector<movestep> steps = workingorder(list, decided);
+            ordering.push_back(now() - t);
+            check(steps.size() == decided.size() + 1000, "the ordering took " + std::to_string(steps.size()) + " steps");
+        }
+        report({"workingorder, " + std::to_string(decided.size()) + " lines, chains and 1,000 cycles", "0.2 s",
+                median(ordering), 0.2, 1.0});
+    }
+
     // The deep chain and the flat folder of 100,000: collection only, for the record.
     if (o.want("shapes")) {
         const std::string deep = o.scratch + "/chain";
@@ -1129,7 +1213,7 @@ int main(int argc, char** argv) {
         }
         else {
             std::cout << "usage: quillory_bench [--scratch DIR] [--runs N] [--items N] [--renames N] [--scale [--csv FILE]]\n"
-                         "       [--only collect,sort,render,check,filter,progress,memory,mark,replace,apply,shapes,rewrite,numbering]\n"
+                         "       [--only collect,sort,render,check,filter,order,progress,memory,mark,replace,apply,shapes,rewrite,numbering]\n"
                          "       [--include PATTERN] [--exclude PATTERN]   (the filter rows' patterns)\n"
                          "       quillory_bench --memory DIR   (peak memory of collecting, rendering, filtering DIR)\n"
                          "       quillory_bench --undo DIR N   (a batch of N files and its undo, timed; disk listings beside DIR)\n"

@@ -338,18 +338,26 @@ counts carryout(session& s, const std::vector<decidedmove>& plan, const std::vec
             --away;
             continue;
         }
+        const bool stepsaside = st.way == stepway::aside;
+        // A line whose item does not step aside has no second half.
+        const auto notaside = [&] {
+            if (!stepsaside) return;
+            if (failed.size() < plan.size()) failed.resize(plan.size(), 0);
+            failed[st.line] = 1;
+        };
         stopped = stopped || (away == 0 && m.stop(k));
         if (stopped) {
             leave(f, c);
+            notaside();
             continue;
         }
         if (!d.moves()) {
+            notaside();
             f.newurl = d.kind == outcome::skip ? skipmark : std::u16string_view(d.target);
             f.renamed = 0;
             ++c.ignored;
             continue;
         }
-        const bool stepsaside = st.way == stepway::aside;
         const std::size_t j = stepsaside ? 0 : made++;  // its move in the batch
         if (d.kind == outcome::remove) {
             f.newurl = deletemark;
@@ -360,11 +368,6 @@ counts carryout(session& s, const std::vector<decidedmove>& plan, const std::vec
                 continue;
             }
         }
-        const auto notaside = [&] {
-            if (!stepsaside) return;
-            if (failed.size() < plan.size()) failed.resize(plan.size(), 0);
-            failed[st.line] = 1;
-        };
         if (d.kind == outcome::rename && names.refuses(f, d.target)) {
             if (!stepsaside) passed(j);
             f.newurl = d.target;

@@ -12,45 +12,6 @@
 
 namespace {
 
-// Places are told apart by a 64-bit hash of their spelling, folded where their volume folds case:
-// a million lines are never compared with each other. Two places that differ but share a hash
-// (about one plan in ten million at a million lines) would show a false duplicate; applying never
-// relies on the check, since a move never replaces anything. A place's hash is its folder's hash
-// and its name's, mixed, so that every folder is hashed once and the folders above an item are
-// found part by part; empty parts ("a//b") name no level.
-constexpr std::uint64_t seed = 0xcbf29ce484222325ull;
-constexpr std::uint64_t mult = 0x9e3779b97f4a7c15ull;
-
-std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
-    h = (h ^ v) * mult;
-    return h ^ (h >> 31);
-}
-
-// One part of a path: four units at a time, each lowered where the volume folds case.
-std::uint64_t parthash(std::u16string_view part, bool fold) {
-    std::uint64_t h = mix(seed, part.size());
-    std::size_t i = 0;
-    const auto unit = [&](std::size_t k) -> std::uint64_t { return fold ? plat::lowerunit(part[k]) : part[k]; };
-    for (; i + 4 <= part.size(); i += 4)
-        h = mix(h, unit(i) | unit(i + 1) << 16 | unit(i + 2) << 32 | unit(i + 3) << 48);
-    std::uint64_t rest = 0;
-    for (int shift = 0; i < part.size(); ++i, shift += 16) rest |= unit(i) << shift;
-    return mix(h, rest);
-}
-
-std::uint64_t within(std::uint64_t folder, std::u16string_view name, bool fold) { return mix(folder, parthash(name, fold)); }
-
-// A whole path, part by part.
-std::uint64_t pathhash(std::u16string_view path, bool fold, const plat::pathrules& rules) {
-    std::uint64_t h = seed;
-    for (std::size_t start = 0; start < path.size();) {
-        std::size_t end = start;
-        while (end < path.size() && !plat::isseparator(path[end], rules)) ++end;
-        if (end > start) h = within(h, path.substr(start, end - start), fold);
-        start = end + 1;
-    }
-    return h;
-}
 
 // What is known of a folder that lines name as their place's folder.
 struct folderfacts {

@@ -11,37 +11,8 @@ namespace {
 
 constexpr std::uint32_t none = nokey;
 
-// A path's hash, part by part (empty parts name no level), so that the folders above a path are
-// hashed on the way to it.
-class pathkeys {
-public:
-    explicit pathkeys(const plat::pathrules& rules) : rules(rules), fold(rules.drives) {}
-
-    // Calls each(hash) for every folder above the path and finally for the path itself.
-    template <typename each>
-    void walk(std::u16string_view path, each&& step) const {
-        std::uint64_t h = 0x84222325cbf29ce4ull;
-        for (std::size_t start = 0; start < path.size();) {
-            std::size_t end = start;
-            while (end < path.size() && !plat::isseparator(path[end], rules)) ++end;
-            if (end > start) {
-                for (std::size_t k = start; k < end; ++k) h = (h ^ (fold ? plat::lowerunit(path[k]) : path[k])) * 0x100000001b3ull;
-                h = (h ^ 0x2f) * 0x100000001b3ull;
-                step(h, end == path.size());
-            }
-            start = end + 1;
-        }
-    }
-    std::uint64_t of(std::u16string_view path) const {
-        std::uint64_t last = 0;
-        walk(path, [&](std::uint64_t h, bool) { last = h; });
-        return last;
-    }
-
-private:
-    const plat::pathrules& rules;
-    bool fold;  // Windows' names differ in case only: one place
-};
+// A path's key, where Windows' names that differ in case only are one place.
+std::uint64_t placeof(std::u16string_view path, const plat::pathrules& rules) { return keyof(pathhash(path, rules.drives, rules)); }
 
 }  // namespace
 
@@ -53,16 +24,26 @@ std::vector<movestep> listorder(const std::vector<decidedmove>& plan) {
 
 std::vector<movestep> workingorder(const itemlist& list, const std::vector<decidedmove>& plan, const plat::pathrules& rules) {
     const std::uint32_t n = static_cast<std::uint32_t>(plan.size());
-    const pathkeys keys(rules);
-    // The first moving line at each place.
+    // The first moving line at each place, and the key of each line's target. Keys are made a
+    // batch at a time and their slots asked for ahead of use.
     keytable at;
     at.reset(n);
     bool folders = false;
-    for (std::uint32_t i = 0; i < n; ++i) {
-        if (!plan[i].moves()) continue;
-        const fileinfo& f = list[plan[i].item];
-        at.add(keyof(keys.of(f.url)), i);
-        folders = folders || f.type == 0;
+    std::vector<std::uint64_t> targets(n, 0);
+    constexpr std::uint32_t batch = 32;
+    std::uint64_t owns[batch];
+    for (std::uint32_t start = 0; start < n; start += batch) {
+        const std::uint32_t end = std::min(n, start + batch);
+        for (std::uint32_t i = start; i < end; ++i) {
+            if (!plan[i].moves()) continue;
+            const fileinfo& f = list[plan[i].item];
+            owns[i - start] = placeof(f.url, rules);
+            targets[i] = placeof(plan[i].target, rules);
+            at.prefetch(owns[i - start]);
+            folders = folders || f.type == 0;
+        }
+        for (std::uint32_t i = start; i < end; ++i)
+            if (plan[i].moves()) at.add(owns[i - start], i);
     }
     // What each line waits for: the line whose item holds its target's place (the lines waiting
     // for one place are chained through nextwaiter), and the lines inside a folder, and those
@@ -72,7 +53,9 @@ std::vector<movestep> workingorder(const itemlist& list, const std::vector<decid
     std::vector<std::pair<std::uint32_t, std::uint32_t>> inside;
     for (std::uint32_t i = 0; i < n; ++i) {
         if (!plan[i].moves()) continue;
-        const std::uint32_t j = at.value(keyof(keys.of(plan[i].target)));
+        if (i % batch == 0)
+            for (std::uint32_t k = i; k < std::min(n, i + batch); ++k) at.prefetch(targets[k]);
+        const std::uint32_t j = at.value(targets[i]);
         if (j != nokey && j != i) {
             waitsfor[i] = j;
             nextwaiter[i] = firstwaiter[j];
@@ -90,8 +73,8 @@ std::vector<movestep> workingorder(const itemlist& list, const std::vector<decid
             inside.emplace_back(i, folder);
             ++waiting[folder];
         };
-        keys.walk(list[plan[i].item].url, above);
-        keys.walk(plan[i].target, above);
+        pathhash(list[plan[i].item].url, rules.drives, rules, above);
+        pathhash(plan[i].target, rules.drives, rules, above);
     }
 
     std::vector<movestep> steps;
@@ -165,6 +148,14 @@ std::vector<movestep> workingorder(const itemlist& list, const std::vector<decid
         aside[lowest] = 1;
         steps.push_back({lowest, stepway::aside});
         freeplace(lowest);
+        // The cycle is carried out at once, each item into the place the one before it left, so
+        // that no other line naming one of its places (a duplicate) takes it first; the item
+        // aside comes last.
+        std::vector<std::uint32_t> round;
+        for (std::uint32_t c = waitsfor[lowest]; c != lowest; c = waitsfor[c]) round.push_back(c);
+        for (auto c = round.rbegin(); c != round.rend(); ++c)
+            if (!done[*c] && waiting[*c] == 0) finish(*c, stepway::whole);
+        if (!done[lowest] && waiting[lowest] == 0) finish(lowest, stepway::back);
     }
     return steps;
 }
