@@ -379,7 +379,22 @@ std::u16string renameplan(const session& s) {
     return text;
 }
 
-double applyrenames(benchhost& h, session& s, const std::string& folder, std::size_t n) {
+// Where the time of a batch went: its system calls by kind, counted as they ran, and the rest.
+struct applyparts {
+    double total = 0;
+    plat::movetimes counted;
+};
+
+void printparts(const applyparts& p) {
+    const double looks = double(p.counted.looks) / 1e9, renames = double(p.counted.renames) / 1e9,
+                 waiting = double(p.counted.waiting) / 1e9, aside = double(p.counted.aside) / 1e9;
+    std::printf("  its parts: renames %.3f s, looks %.3f s, waiting %.3f s, own work %.3f s (looks on the helper "
+                "thread meanwhile %.3f s)\n",
+                renames, looks, waiting, p.total - renames - looks - waiting, aside);
+    std::fflush(stdout);
+}
+
+double applyrenames(benchhost& h, session& s, const std::string& folder, std::size_t n, applyparts* parts = nullptr) {
     grid(folder, 0, n);
     h.fresh();
     h.subfolders = true;
@@ -390,9 +405,12 @@ double applyrenames(benchhost& h, session& s, const std::string& folder, std::si
     // Every batch leaves its journal, as the program's do: its cost is part of the row.
     const std::string journals = folder + ".journal";
     s.journalfolder = plat::namefrombytes(journals);
+    plat::countmovetimes(true);
     const double t = now();
     applyplan(s);
     const double elapsed = now() - t;
+    if (parts) *parts = {elapsed, plat::countedmovetimes()};
+    plat::countmovetimes(false);
     s.journalfolder.reset();
     wipe(journals);
     std::size_t renamed = 0;
@@ -413,7 +431,10 @@ double refrenames(const std::string& folder, std::size_t n) {
     return barerename(moves);
 }
 
-void mainrows(benchhost& h, const options& o) {
+// The rows over the tree of a million items, which is built only when one of them runs.
+const char* const treenames[] = {"collect", "sort", "render", "filter", "progress", "memory", "mark", "replace"};
+
+void treerows(benchhost& h, const options& o) {
     const std::string big = o.scratch + "/grid";
     std::cout << "building " << o.items << " files in " << o.items / 1000 << " folders ..." << std::endl;
     grid(big, o.items / 1000, o.items);
@@ -421,13 +442,16 @@ void mainrows(benchhost& h, const options& o) {
 
     session s(h);
     std::vector<double> ours, ref;
-    for (int r = 0; r < (o.want("collect") ? o.runs : 1); ++r) {
+    // Fresh memory makes single collections vary on some machines: at least five, and their median.
+    const int collections = o.want("collect") ? std::max(o.runs, 5) : 1;
+    for (int r = 0; r < collections; ++r) {
         ours.push_back(collect(h, s, big));
         ref.push_back(runcommand("find '" + big + "' > /dev/null"));
     }
     if (o.want("collect"))
-        report({"collectitems, subfolders, " + std::to_string(s.filelist.size()) + " entries", "find DIR > /dev/null",
-                median(ours), median(ref), 1.5});
+        report({"collectitems, subfolders, " + std::to_string(s.filelist.size()) + " entries, median of " +
+                    std::to_string(collections),
+                "find DIR > /dev/null", median(ours), median(ref), 1.5});
 
     // The sort alone, from the order in which the walk appends.
     if (o.want("sort")) {
@@ -667,18 +691,32 @@ void mainrows(benchhost& h, const options& o) {
     s.filelist.clear();
     s.showlist.clear();
     wipe(big);
+}
+
+void mainrows(benchhost& h, const options& o) {
+    if (std::any_of(std::begin(treenames), std::end(treenames), [&](const char* row) { return o.want(row); }))
+        treerows(h, o);
+    session s(h);
+    std::vector<double> ours, ref;
 
     // Renaming in one folder.
     if (o.want("apply")) {
         ours.clear();
         ref.clear();
         const std::string flat = o.scratch + "/flat";
+        std::vector<applyparts> parts(static_cast<std::size_t>(o.runs));
         for (int r = 0; r < o.runs; ++r) {
-            ours.push_back(applyrenames(h, s, flat, o.renames));
+            ours.push_back(applyrenames(h, s, flat, o.renames, &parts[static_cast<std::size_t>(r)]));
             ref.push_back(refrenames(flat, o.renames));
         }
         report({"applyplan, " + std::to_string(o.renames) + " renames in one folder",
                 "renameat2(RENAME_NOREPLACE) loop", median(ours), median(ref), 1.15});
+        // The parts of the run whose time is the median.
+        for (const applyparts& p : parts)
+            if (p.total == median(ours)) {
+                printparts(p);
+                break;
+            }
 
         // Peers, where installed, over the same renames.
         const std::string quoted = "'" + flat + "'";

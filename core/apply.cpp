@@ -32,12 +32,18 @@ class vacated {
 public:
     vacated(const plat::pathrules& rules, std::size_t items) : rules(rules) { places.reserve(items); }
 
-    void add(std::u16string_view from, std::u16string_view to, bool folder) {
+    // The run's moves leave no place that another record names (a batch of files, each source
+    // once): nothing is kept from here on.
+    void unneeded() { off = true; }
+
+    void add(const itemtext& from, std::u16string_view to, bool folder) {
+        if (off) return;
+        const std::u16string_view place = plat::withoutseparators(from, rules);
         // After a change of letter case on a case-insensitive file system the old name still
         // leads to the item, and the items below it are still where their records say.
-        if (sameletters(plat::withoutseparators(from, rules), plat::withoutseparators(to, rules)) && plat::querypath(from) != -1)
-            return;
-        places.emplace(plat::withoutseparators(from, rules));
+        if (sameletters(place, plat::withoutseparators(to, rules)) && plat::querypath(from) != -1) return;
+        // The record's own text is kept (it shares its buffer), unless the place is only a part of it.
+        places.insert(place.size() == from.size() ? from : itemtext(place));
         deep = deep || folder;
     }
 
@@ -56,10 +62,16 @@ private:
     struct hash {
         using is_transparent = void;
         std::size_t operator()(std::u16string_view text) const { return std::hash<std::u16string_view>{}(text); }
+        std::size_t operator()(const itemtext& text) const { return (*this)(text.view()); }
+    };
+    struct same {
+        using is_transparent = void;
+        bool operator()(std::u16string_view a, std::u16string_view b) const { return a == b; }
     };
     const plat::pathrules& rules;
-    std::unordered_set<std::u16string, hash, std::equal_to<>> places;
+    std::unordered_set<itemtext, hash, same> places;
     bool deep = false;
+    bool off = false;
 };
 
 // After a rename the record holds the item's new url, name and extension, so that a margin label,
@@ -234,7 +246,7 @@ counts carryout(session& s, const std::vector<decidedmove>& plan, const std::vec
     // The items that step aside, by line; their names are made when the journal plans their moves.
     std::unordered_map<std::uint32_t, standing> asides;
     // The way back: every move is in the journal before it is made.
-    journal book(s, steps.size(), [&](std::size_t k, journalmove& m) {
+    journal book(s, steps.size(), [&](std::size_t k, journalmoveview& m) {
         const movestep& st = steps[k];
         const decidedmove& d = plan[st.line];
         if (!d.moves()) return false;
@@ -265,6 +277,46 @@ counts carryout(session& s, const std::vector<decidedmove>& plan, const std::vec
     vacated moved(rules, plan.size());
     namegate names(rules);
     meter m(s, stage::apply, steps.size());
+    // Every step that moves a line's item straight to its target is one move of the batch, in the
+    // steps' order. Its paths are the records' own texts, which live while a record holds them:
+    // the list's copy of its records (made at its first change, while the batch's helper has
+    // begun) shares them, and a record lets its url go only once its move's outcome is told. A
+    // plan with a cycle broken through a name aside is movepath's, move by move.
+    std::vector<plat::movebatch::move> moves;
+    std::vector<std::uint32_t> stepof;  // the step of each move of the batch
+    bool straight = true;
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        const decidedmove& d = plan[steps[k].line];
+        if (!d.moves()) continue;
+        if (steps[k].way != stepway::whole) {
+            straight = false;
+            continue;
+        }
+        const fileinfo& f = s.showlist[d.item];
+        moves.push_back({f.url, d.target, f.id, f.type == 0});
+        stepof.push_back(std::uint32_t(k));
+    }
+    plat::movebatch batch(std::move(moves), straight);
+    // The moves whose outcome is still to come (their looks after), oldest first: each is told to
+    // its record and the journal in the steps' order.
+    std::size_t told = 0, made = 0;
+    const auto tell = [&](std::size_t upto, bool wait) {
+        for (; told < upto; ++told) {
+            if (!wait && !batch.ready(told)) return;
+            plat::movenote note;
+            const bool done = batch.outcome(told, &note);
+            const std::size_t step = stepof[told];
+            const decidedmove& d = plan[steps[step].line];
+            book.moved(step, done, note.id);
+            settle(s.showlist.edit(d.item), d, done, note, moved, c, rules);
+        }
+    };
+    // A move of the batch that is not made after all: what came before it is told first.
+    const auto passed = [&](std::size_t j) {
+        batch.pass(j);
+        tell(j, true);
+        ++told;
+    };
     std::size_t k = 0;
     // A long copy across file systems calls in as it goes, so the window hears from it and a Stop
     // is taken inside it: the copy is given up and the item left where it was.
@@ -281,6 +333,7 @@ counts carryout(session& s, const std::vector<decidedmove>& plan, const std::vec
         fileinfo& f = s.showlist.edit(d.item);
         if (st.way == stepway::back) {
             if (st.line < failed.size() && failed[st.line]) continue;
+            tell(made, true);
             bring(f, d, asides[st.line], book, k, moved, c, rules);
             --away;
             continue;
@@ -305,15 +358,18 @@ counts carryout(session& s, const std::vector<decidedmove>& plan, const std::vec
             ++c.ignored;
             continue;
         }
+        const std::size_t j = stepsaside ? 0 : made++;  // its move in the batch
         if (d.kind == outcome::remove) {
             f.newurl = deletemark;
             if (!deletefolderthere(deletefiles, rules)) {
+                if (!stepsaside) passed(j);
                 f.renamed = -1;
                 ++c.failed;
                 continue;
             }
         }
         if (d.kind == outcome::rename && names.refuses(f, d.target)) {
+            if (!stepsaside) passed(j);
             f.newurl = d.target;
             f.renamed = -1;
             ++c.failed;
@@ -322,16 +378,39 @@ counts carryout(session& s, const std::vector<decidedmove>& plan, const std::vec
         }
         // The user would rather stop than go on without a way back: as after a stop.
         if (!book.cover(k)) {
+            if (!stepsaside) made = j;  // not a move of the batch after all; none comes after it
             stopped = true;
             leave(f, c);
             notaside();
             continue;
         }
         plat::movenote note;
-        const std::u16string_view to = stepsaside ? std::u16string_view(asides[st.line].name) : std::u16string_view(d.target);
-        const bool done = !moved.holds(f.url) && !to.empty() && plat::movepath(f.url, to, f.id, &note);
-        m.lap();
-        book.moved(k, done, note.id);
+        bool done = false;
+        if (stepsaside) {
+            tell(made, true);
+            const std::u16string_view to = asides[st.line].name;
+            done = !moved.holds(f.url) && !to.empty() && plat::movepath(f.url, to, f.id, &note);
+            m.lap();
+            book.moved(k, done, note.id);
+        } else {
+            // The outcomes that came in meanwhile. A move whose look after is still to come is one
+            // of a batch that the helper looks for: files only, each source once, so that no place
+            // the run leaves is another record's, and none is looked for.
+            tell(j, false);
+            const bool helped = batch.helped();
+            if (helped) moved.unneeded();
+            if (!helped && moved.holds(f.url)) {
+                batch.pass(j);
+            } else if (!batch.make(j)) {
+                m.lap();
+                continue;
+            }
+            m.lap();
+            tell(j, true);
+            done = batch.outcome(j, &note);
+            ++told;
+            book.moved(k, done, note.id);
+        }
         if (!done && note.stopped) {
             stopped = true;
             leave(f, c);
@@ -340,8 +419,8 @@ counts carryout(session& s, const std::vector<decidedmove>& plan, const std::vec
         }
         if (stepsaside && done) {
             // The record follows the item to its name aside; the place it left is free now.
-            moved.add(f.url, to, f.type == 0);
-            moveto(f, to, rules);
+            moved.add(f.url, asides[st.line].name, f.type == 0);
+            moveto(f, asides[st.line].name, rules);
             f.id = note.id;
             ++away;
             continue;
@@ -349,6 +428,7 @@ counts carryout(session& s, const std::vector<decidedmove>& plan, const std::vec
         if (!done) notaside();
         settle(f, d, done, note, moved, c, rules);
     }
+    tell(made, true);
     // The journal keeps the moves made before the summary shows.
     book.finish();
     return c;

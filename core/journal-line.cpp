@@ -36,12 +36,23 @@ bool readhex(std::string_view text, std::uint64_t& n) {
 bool surrogate(char16_t u) { return u >= 0xD800 && u <= 0xDFFF; }
 
 void appendpath(std::string& out, std::u16string_view path) {
-    std::size_t plain = 0;  // start of the units not yet written
+    // Most paths begin with plain ASCII, if they are not so throughout: those units go in as they
+    // are, a byte each, without a look at what else they could be.
+    const std::size_t at = out.size();
+    out.resize(at + path.size());
+    std::size_t ascii = 0;
+    for (char* const to = out.data() + at; ascii < path.size(); ++ascii) {
+        const char16_t u = path[ascii];
+        if (u < 0x20 || u >= 0x7f || u == u'%') break;
+        to[ascii] = static_cast<char>(u);
+    }
+    out.resize(at + ascii);
+    std::size_t plain = ascii;  // start of the units not yet written
     const auto flush = [&](std::size_t upto) {
         if (upto > plain) plat::appendutf8(out, path.substr(plain, upto - plain));
         plain = upto;
     };
-    for (std::size_t i = 0; i < path.size(); ++i) {
+    for (std::size_t i = ascii; i < path.size(); ++i) {
         const char16_t u = path[i];
         if (u == u'%' || u < 0x20 || u == 0x7f) {
             flush(i);
@@ -95,8 +106,8 @@ bool readpath(std::string_view text, std::u16string& path) {
 
 }  // namespace
 
-std::string idtext(const plat::itemid& id) {
-    std::string out;
+namespace {
+void appendid(std::string& out, const plat::itemid& id) {
     appendhex(out, id.dev);
     out.push_back(':');
     appendhex(out, id.ino);
@@ -106,6 +117,12 @@ std::string idtext(const plat::itemid& id) {
         out.push_back(':');
         appendhex(out, id.high);
     }
+}
+}  // namespace
+
+std::string idtext(const plat::itemid& id) {
+    std::string out;
+    appendid(out, id);
     return out;
 }
 
@@ -126,8 +143,12 @@ bool idfromtext(std::string_view text, plat::itemid& id) {
 }
 
 void appendjournalline(std::string& out, const journalmove& m) {
+    appendjournalline(out, journalmoveview{m.type, m.id, m.before, m.after});
+}
+
+void appendjournalline(std::string& out, const journalmoveview& m) {
     out += m.type == 0 ? "D\t" : "F\t";
-    out += idtext(m.id);
+    appendid(out, m.id);
     out.push_back('\t');
     appendpath(out, m.before);
     out.push_back('\t');

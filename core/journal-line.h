@@ -17,6 +17,15 @@ struct journalmove {
     std::u16string after;
 };
 
+// The same move over texts that the caller keeps, as a batch writes its lines ahead: nothing is
+// copied on the way to the line.
+struct journalmoveview {
+    std::int32_t type = 1;
+    plat::itemid id;
+    std::u16string_view before;
+    std::u16string_view after;
+};
+
 // The first lines of every journal: what it is and what its lines hold.
 inline constexpr std::string_view journalheader =
     "# quillory journal 1\n"
@@ -32,6 +41,7 @@ bool idfromtext(std::string_view text, plat::itemid& id);
 // after, separated by tabs. Paths are UTF-8; "%", tabs, line breaks and other control characters
 // are written "%" and two hex digits, a unit that is half a surrogate pair "%u" and four.
 void appendjournalline(std::string& out, const journalmove& m);
+void appendjournalline(std::string& out, const journalmoveview& m);
 // The moves of a journal, in order. A last line without its line feed (the program ended while
 // writing it) is left out, and so is any line that is no move (comments, damage).
 std::vector<journalmove> readjournal(std::string_view bytes);

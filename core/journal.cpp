@@ -40,7 +40,7 @@ bool journal::writeahead(std::size_t i) {
     blockstart = items.size();
     blockids.clear();
     const std::size_t end = std::min(count, i + block);
-    journalmove m;
+    journalmoveview m;
     for (std::size_t k = i; k < end; ++k) {
         if (!planned(k, m)) continue;
         appendjournalline(text, m);

@@ -21,7 +21,7 @@
 class journal {
 public:
     // The move of the batch's k-th decided line, if it makes one.
-    using planner = std::function<bool(std::size_t k, journalmove& m)>;
+    using planner = std::function<bool(std::size_t k, journalmoveview& m)>;
 
     journal(session& s, std::size_t count, planner planned);
     ~journal();

@@ -3,7 +3,10 @@
 #include "lineedits.h"
 
 #include <algorithm>
-#include <charconv>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <type_traits>
 
 #include <Scintilla.h>
@@ -23,33 +26,101 @@ lineedits::lineedits(session& s) : s(s) {
     if (!text) size = 0;
     total = static_cast<std::size_t>(s.ui.send(SCI_GETLINECOUNT));
     fitting = !s.showlist.empty() && total == s.showlist.size();
-    // Room that is never written costs nothing: what a command over every line needs is there
-    // from the start, without growing again and again.
-    edits.reserve(total);
-    pool.reserve(size);
 }
+
+void lineedits::seek(std::size_t i) {
+    // On from the line visited last: its end, then line ends as the editor has them (CR LF, CR or
+    // LF), one line each.
+    const bool first = current == static_cast<std::size_t>(-1);
+    std::size_t at = first ? 0 : end;
+    std::size_t n = first ? 0 : current;
+    while (n < i && at < size) {
+        const char c = text[at++];
+        if (c == '\r' && at < size && text[at] == '\n') ++at;
+        if (c == '\r' || c == '\n') ++n;
+    }
+    current = i;
+    start = at;
+    converted = false;
+}
+
+namespace {
+// Eight bytes tested at once. Names are mostly letters and digits, far above every byte a scan of a
+// line stops at, so most words pass whole, and in the others only the bytes that matter are seen.
+constexpr std::uint64_t ones = 0x0101010101010101ull;
+constexpr std::uint64_t highs = ones * 0x80;
+// Byte k of the text at bits 8k to 8k+7, whatever order the machine keeps bytes in.
+std::uint64_t eightat(const char* p) {
+    std::uint64_t x;
+    std::memcpy(&x, p, sizeof x);
+    if constexpr (std::endian::native == std::endian::big) {
+        std::uint64_t turned = 0;
+        for (int k = 0; k < 8; ++k) turned |= ((x >> (8 * k)) & 0xFF) << (8 * (7 - k));
+        x = turned;
+    }
+    return x;
+}
+// The high bit of every byte of x that is below n (1 to 128), and no other bit.
+std::uint64_t below(std::uint64_t x, unsigned n) { return ~(((x & ~highs) + ones * (128 - n)) | x) & highs; }
+// The same for every byte equal to c.
+std::uint64_t equal(std::uint64_t x, unsigned c) { return below(x ^ (ones * c), 1); }
+}  // namespace
 
 std::string_view lineedits::linebytes(std::size_t i) {
     if (i != current) {
-        // On from the line visited last: its end, then line ends as the editor has them (CR LF,
-        // CR or LF), one line each.
-        const bool first = current == static_cast<std::size_t>(-1);
-        std::size_t at = first ? 0 : end;
-        std::size_t n = first ? 0 : current;
-        while (n < i && at < size) {
-            const char c = text[at++];
-            if (c == '\r' && at < size && text[at] == '\n') ++at;
-            if (c == '\r' || c == '\n') ++n;
-        }
+        seek(i);
+        std::size_t stop = start;
+        while (stop + 8 <= size && below(eightat(text + stop), '\r' + 1) == 0) stop += 8;
         // Most bytes are far above CR and LF: one comparison passes them.
-        std::size_t stop = at;
         while (stop < size && (static_cast<unsigned char>(text[stop]) > '\r' || (text[stop] != '\r' && text[stop] != '\n'))) ++stop;
-        current = i;
-        start = at;
         end = stop;
-        converted = false;
     }
     return {text + start, end - start};
+}
+
+std::pair<std::size_t, std::size_t> lineedits::namespan(std::size_t i, bool folder) {
+    if (i == current) {
+        const auto [begin, stop] = namescope(linebytes(i), folder);
+        return {start + begin, start + stop};
+    }
+    seek(i);
+    // One pass forward to the line's end, noting the last separator and the last dot or space
+    // (after it): the places that namescope finds going back. Every byte above '/' but the
+    // backslash is none of them, nor a line end: eight such bytes at a time are passed at once.
+    const bool backslash = plat::nativerules.backslash;
+    constexpr std::size_t none = static_cast<std::size_t>(-1);
+    std::size_t separator = none, mark = none;
+    std::size_t at = start;
+    const auto look = [&](std::size_t k) {
+        const char c = text[k];
+        if (c == '\r' || c == '\n') return true;
+        if (c == '/' || (backslash && c == '\\')) {
+            separator = k;
+        } else if (c == '.' || c == ' ') {
+            mark = k;
+        }
+        return false;
+    };
+    for (bool ended = false; !ended;) {
+        if (at + 8 > size) {
+            while (at < size && !look(at)) ++at;
+            break;
+        }
+        const std::uint64_t x = eightat(text + at);
+        for (std::uint64_t seen = below(x, '/' + 1) | (backslash ? equal(x, '\\') : 0); seen != 0; seen &= seen - 1) {
+            const std::size_t k = at + static_cast<std::size_t>(std::countr_zero(seen)) / 8;
+            if (look(k)) {
+                at = k;
+                ended = true;
+                break;
+            }
+        }
+        if (!ended) at += 8;
+    }
+    end = at;
+    const std::size_t begin = separator == none ? start : separator + 1;
+    const bool dot = !folder && mark != none && (separator == none || mark > separator) && text[mark] == '.' && mark != begin;
+    return {begin, dot ? mark : end};
 }
 
 std::u16string_view lineedits::line(std::size_t i) {
@@ -108,6 +179,13 @@ std::size_t lineedits::spelledsize(std::u16string_view text) {
 }
 
 void lineedits::change(std::size_t i, std::u16string_view text) {
+    // What a command over every line needs is there from its first change on, without growing
+    // again and again; a command that changes nothing (or numbers lines, which keeps no changes)
+    // asks for none of it.
+    if (edits.empty()) {
+        edits.reserve(total - std::min(total, i));
+        pool.reserve(size - std::min(size, start));
+    }
     const std::u16string_view old = line(i);
     // Only the part between what the two share at their start and at their end is written, never
     // half of a surrogate pair: the undo history holds no more than the change.
@@ -130,10 +208,6 @@ void lineedits::write() {
         const edit& e = edits[k];
         return linespan{e.from, e.to, std::string_view(pool).substr(e.at, e.size)};
     });
-}
-
-void insertall(session& s, const std::vector<std::size_t>& places, const std::function<std::string_view(std::size_t k)>& text) {
-    writespans(s, places.size(), [&](std::size_t k) { return linespan{places[k], places[k], text(k)}; });
 }
 
 void writespans(session& s, std::size_t count, const std::function<linespan(std::size_t k)>& get) {
@@ -166,20 +240,65 @@ bool itemsfit(session& s, const lineedits& lines) {
 }
 
 namespace {
+// The digits go straight to their places, two at a time from the right: a number for each of a
+// million lines costs no more than a few multiplications.
+template <typename unit>
+std::size_t writenumberto(unit* out, std::int64_t value, std::size_t width) {
+    static constexpr char pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    std::uint64_t rest = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    std::size_t n = 1;
+    for (std::uint64_t bound = 10; n < 20 && rest >= bound; bound *= 10) ++n;
+    const std::size_t sign = value < 0 ? 1 : 0;
+    const std::size_t total = std::max(width, n + sign);
+    unit* at = out + total;
+    while (rest >= 100) {
+        const std::size_t k = static_cast<std::size_t>(rest % 100) * 2;
+        rest /= 100;
+        *--at = unit(pairs[k + 1]);
+        *--at = unit(pairs[k]);
+    }
+    if (rest >= 10) {
+        *--at = unit(pairs[rest * 2 + 1]);
+        *--at = unit(pairs[rest * 2]);
+    } else {
+        *--at = unit('0' + rest);
+    }
+    while (at > out + sign) *--at = unit('0');
+    if (sign) out[0] = unit('-');
+    return total;
+}
+
 template <typename text>
 void appendnumberto(text& out, std::int64_t value, std::size_t width) {
-    char digits[24];
-    char* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    const std::size_t length = static_cast<std::size_t>(end - digits);
-    const std::size_t sign = value < 0 ? 1 : 0;
-    out.append(digits, digits + sign);
-    if (width > length) out.append(width - length, typename text::value_type('0'));
-    out.append(digits + sign, end);
+    const std::size_t at = out.size();
+    out.resize(at + std::max<std::size_t>(width, numberroom));
+    out.resize(at + writenumberto(out.data() + at, value, width));
 }
 }  // namespace
 
 void appendnumber(std::u16string& out, std::int64_t value, std::size_t width) { appendnumberto(out, value, width); }
 void appendnumber(std::string& out, std::int64_t value, std::size_t width) { appendnumberto(out, value, width); }
+std::size_t writenumber(char* out, std::int64_t value, std::size_t width) { return writenumberto(out, value, width); }
+
+std::string_view numbertext::of(std::int64_t value) {
+    if (last >= 0 && last < std::numeric_limits<std::int64_t>::max() && value == last + 1) {
+        // A digit below 9 takes the carry; all nines (no zero in front left to take it) make a
+        // longer number, written out afresh.
+        std::size_t k = size;
+        while (k > 0 && room[k - 1] == '9') room[--k] = '0';
+        if (k > 0) {
+            ++room[k - 1];
+            last = value;
+            return {room.data(), size};
+        }
+    }
+    size = writenumber(room.data(), value, width);
+    last = value;
+    return {room.data(), size};
+}
 
 namespace {
 template <typename unit>

@@ -2,6 +2,7 @@
 // they belong to and the selection's lines, and the changed ones written back as one undo step.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -28,6 +29,9 @@ public:
     std::string_view linebytes(std::size_t i);
     // Where the line visited last starts in the editor's bytes.
     std::size_t linestart() const { return start; }
+    // The name part of line i without its extension (namescope's rules), as bytes [begin, end) of
+    // the editor: found with the line's end in one pass, nothing converted.
+    std::pair<std::size_t, std::size_t> namespan(std::size_t i, bool folder);
     // The lines belong one to one to the records of showlist.
     bool fits() const { return fitting; }
     // What line i's item knows of itself; nothing when the plan does not fit.
@@ -61,6 +65,8 @@ private:
     std::size_t start = 0, end = 0;
     std::u16string buffer;
     bool converted = false;
+    // Makes line i the one visited (its start; its end is found by the caller).
+    void seek(std::size_t i);
     struct edit {
         std::size_t from, to;   // bytes of the editor as it was
         std::size_t at, size;   // the new bytes in pool
@@ -78,13 +84,28 @@ struct linespan {
 // reporting as stage render; each span is asked for as it is written.
 void writespans(session& s, std::size_t count, const std::function<linespan(std::size_t k)>& get);
 
-// Inserts text(k) at byte places[k] of the editor as it is now, for every k in rising order of the
-// places, as one undo step reporting as stage render; each text is asked for as it is written.
-void insertall(session& s, const std::vector<std::size_t>& places, const std::function<std::string_view(std::size_t k)>& text);
-
 // The value written out in decimal, with zeros in front up to width (a minus sign counts).
 void appendnumber(std::u16string& out, std::int64_t value, std::size_t width);
 void appendnumber(std::string& out, std::int64_t value, std::size_t width);
+// The same into out, which has room for max(width, numberroom) bytes; the bytes written.
+constexpr std::size_t numberroom = 20;
+std::size_t writenumber(char* out, std::int64_t value, std::size_t width);
+
+// The text of one number after another, as appendnumber writes them. Counting on by one changes
+// only the last digits of the text before, so that is all that is done then: a numbering of a
+// million lines does not write every number out afresh.
+class numbertext {
+public:
+    explicit numbertext(std::size_t width) : width(width), room(std::max(width, numberroom) + 1, '0') {}
+    // The view lasts until the next call.
+    std::string_view of(std::int64_t value);
+
+private:
+    std::size_t width;
+    std::string room;
+    std::size_t size = 0;
+    std::int64_t last = -1;  // the value written last; negative: none to count on from
+};
 
 // The name part of a line without its extension, as [begin, end) of the line: the part a rule over
 // names only changes. A folder's name has no extension. The rules of plat::namepart and
@@ -104,7 +125,10 @@ public:
     counters(std::int64_t start, std::int64_t step, bool perfolder) : start(start), step(step), perfolder(perfolder), whole(start) {}
     std::int64_t& of(std::u16string_view folder) {
         if (!perfolder) return whole;
-        return folders.try_emplace(std::u16string(folder), start).first->second;
+        // The folder's text is copied only for its first line.
+        const auto known = folders.find(folder);
+        if (known != folders.end()) return known->second;
+        return folders.emplace(std::u16string(folder), start).first->second;
     }
     void advance(std::int64_t& value) const { value += step; }
 
@@ -112,7 +136,11 @@ private:
     std::int64_t start, step;
     bool perfolder;
     std::int64_t whole;
-    std::unordered_map<std::u16string, std::int64_t> folders;
+    struct hash {
+        using is_transparent = void;
+        std::size_t operator()(std::u16string_view text) const { return std::hash<std::u16string_view>{}(text); }
+    };
+    std::unordered_map<std::u16string, std::int64_t, hash, std::equal_to<>> folders;
 };
 
 

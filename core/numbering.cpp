@@ -105,18 +105,16 @@ rewritecount numbernames(session& s, const numbering& n) {
     places.reserve(n.selected ? 0 : lines.count());
     for (std::size_t i = 0; i < lines.count(); ++i) {
         if (n.selected && !chosen[i]) continue;
-        const std::string_view line = lines.linebytes(i);
-        const auto [begin, end] = namescope(line, lines.facts(i).folder);
-        places.push_back(lines.linestart() + (n.place == numberplace::front ? begin : end));
+        const auto [begin, end] = lines.namespan(i, lines.facts(i).folder);
+        places.push_back(n.place == numberplace::front ? begin : end);
         if (n.perfolder) which.push_back(i);
     }
-    std::string bytes;
-    insertall(s, places, [&](std::size_t k) {
+    numbertext text(n.width);
+    writespans(s, places.size(), [&](std::size_t k) {
         std::int64_t& value = numbers.of(n.perfolder ? lines.folder(which[k]) : std::u16string_view());
-        bytes.clear();
-        appendnumber(bytes, value, n.width);
+        const std::string_view bytes = text.of(value);
         numbers.advance(value);
-        return std::string_view(bytes);
+        return linespan{places[k], places[k], bytes};
     });
     count.changed = places.size();
     return count;

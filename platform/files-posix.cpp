@@ -42,7 +42,10 @@ bool outfile::write(std::string_view bytes) {
     return true;
 }
 
-bool outfile::sync() { return handle != -1 && fdatasync(int(handle)) == 0; }
+bool outfile::sync() {
+    const movetimer timer(movepart::waiting);
+    return handle != -1 && fdatasync(int(handle)) == 0;
+}
 
 std::int64_t outfile::size() const {
     struct stat st;

@@ -41,7 +41,10 @@ bool outfile::write(std::string_view bytes) {
     return true;
 }
 
-bool outfile::sync() { return handle != -1 && FlushFileBuffers(handleof(handle)); }
+bool outfile::sync() {
+    const movetimer timer(movepart::waiting);
+    return handle != -1 && FlushFileBuffers(handleof(handle));
+}
 
 std::int64_t outfile::size() const {
     LARGE_INTEGER n;

@@ -679,6 +679,8 @@ bool look(const syspath& from, looked& source) {
 
 void letgo(looked&) {}
 
+bool plainrename(const looked& source) { return !source.fuse; }
+
 bool caseonly(const syspath& from, const syspath& to) { return plat::caseonly(from, to); }
 
 bool sameentry(const syspath& from, const syspath& to, const looked& source) {

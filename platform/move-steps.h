@@ -68,6 +68,10 @@ bool sameentry(const syspath& from, const syspath& to, const looked& source);
 // Whether the folder lists the entry in exactly the spelling of the path's last part.
 bool spelled(const syspath& path);
 
+// Whether the rename step is the system's own no-replace rename alone, which a helper's looks may
+// go with (not on FUSE, whose no-replace flag is not trusted and whose fallbacks have points of
+// their own).
+bool plainrename(const looked& source);
 // Renames without ever replacing an existing target, with whatever the file system needs for that
 // (on POSIX the FUSE fallbacks: a hard link, or a placeholder under a lease). The item renamed is
 // the one looked at where the system renames by handle; elsewhere see arrived.

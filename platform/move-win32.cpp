@@ -322,6 +322,9 @@ void letgo(looked& source) {
     source.h = INVALID_HANDLE_VALUE;
 }
 
+// Batches are not helped here (movebatch): the question is never asked.
+bool plainrename(const looked&) { return true; }
+
 bool caseonly(const syspath& from, const syspath& to) { return plat::caseonly(from, to); }
 
 // The target "exists" as the source itself, unless a case-sensitive folder holds both names: then

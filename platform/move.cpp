@@ -2,7 +2,11 @@
 // move-posix.cpp and move-win32.cpp supply.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "move-steps.h"
 
@@ -87,9 +91,18 @@ bool putback(const syspath& path, const syspath& to) {
 // the look and a rename by name), it goes back to the source's name, and the move fails; where
 // the rename did nothing, it is unmoved.
 result renamed(const syspath& from, const syspath& to, looked& source) {
-    const result r = steps::rename(from, to, source);
+    result r;
+    {
+        const movetimer timer(movepart::renames);
+        r = steps::rename(from, to, source);
+    }
     if (r != result::done) return r;
-    switch (steps::arrived(from, to, source)) {
+    landing l;
+    {
+        const movetimer timer(movepart::looks);
+        l = steps::arrived(from, to, source);
+    }
+    switch (l) {
     case landing::arrived:
         return result::done;
     case landing::wrong:
@@ -165,7 +178,12 @@ bool movepath(std::u16string_view from, std::u16string_view to, const itemid& ex
     // item that took its name is not moved. An item is never "moved" onto its own name either: the
     // target exists.
     looked source;
-    if (!steps::look(f, source)) return false;
+    bool there;
+    {
+        const movetimer timer(movepart::looks);
+        there = steps::look(f, source);
+    }
+    if (!there) return false;
     if ((expect.known() && source.id != expect) || f == t) {
         steps::letgo(source);
         return false;
@@ -179,6 +197,268 @@ bool movepath(std::u16string_view from, std::u16string_view to, const itemid& ex
     // A rename keeps the item's identity where the look could tell it; a copy is a new item.
     if (note) note->id = renamed && source.id.known() ? source.id : steps::idof(t);
     return true;
+}
+
+// ---- A batch of moves, its looks on a helper thread -------------------------------------------
+
+namespace {
+
+// A slot's state: what the helper and the calling thread have done with one move. Each side writes
+// the slot's other fields only in its own states and hands it on with the state (release/acquire).
+enum class phase : std::uint8_t {
+    unseen,    // nothing done yet
+    seeing,    // the helper is looking at the source
+    seen,      // the look is made
+    checking,  // renamed; the look after is the helper's to make
+    settled,   // the outcome is known
+    passed,    // not made
+};
+
+// Waits, spinning briefly and then giving the processor up, until ready() holds.
+template <typename test>
+void waitfor(const test& ready) {
+    for (int spin = 0; !ready(); ++spin)
+        if (spin > 64) std::this_thread::yield();
+}
+
+// A text's units lowered, as one number: two texts that differ in letter case alone get the same.
+std::uint64_t loweredhash(std::u16string_view text) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (const char16_t u : text) {
+        const char16_t l = u < 0x80 ? (u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u) : lowerunit(u);
+        h = (h ^ l) * 1099511628211ull;
+    }
+    return h;
+}
+
+}  // namespace
+
+struct movebatch::state {
+    struct slot {
+        std::atomic<phase> at{phase::unseen};
+        syspath f, t;
+        looked source;
+        bool there = false;  // the look found an item (and both paths are ones the system takes)
+        bool ok = false;
+        movenote note;
+    };
+    std::vector<move> moves;
+    std::vector<slot> slots;
+    bool helped = false;
+    std::atomic<bool> eligible{true};   // decided by the helper before its first look
+    std::atomic<bool> decided{false};
+    std::atomic<std::size_t> reached{0};  // the calling thread has made or passed the moves below
+    std::atomic<std::size_t> checked{0};  // the helper has settled every renamed move below
+    std::atomic<bool> quit{false};
+    std::thread helper;
+    // Of each move, whether source and target are alike but for letter case (the only moves that
+    // may be changes of case); written by the helper before its first look.
+    std::vector<char> casealike;
+
+    // The looks ahead go no further than this past the calling thread: a look stays a look a few
+    // milliseconds before its move, and a helper that the system let wait a while (another
+    // program's turn on the processor) finds the calling thread still renaming.
+    static constexpr std::size_t ahead = 512;
+
+    explicit state(std::vector<move> given) : moves(std::move(given)), slots(moves.size()) {}
+
+    // Whether the batch may be helped at all: only files, no source twice, no target that is
+    // another move's source, letter case aside (a move to its own name in another case is one
+    // move's business). Texts that share a number count as the same, which can only refuse help.
+    bool unchained() {
+        std::vector<std::pair<std::uint64_t, std::size_t>> sources(moves.size());
+        for (std::size_t k = 0; k < moves.size(); ++k) {
+            if (moves[k].folder) return false;
+            sources[k] = {loweredhash(moves[k].from), k};
+        }
+        casealike.resize(moves.size());
+        std::sort(sources.begin(), sources.end());
+        for (std::size_t i = 1; i < sources.size(); ++i)
+            if (sources[i].first == sources[i - 1].first) return false;
+        for (std::size_t k = 0; k < moves.size(); ++k) {
+            const std::uint64_t h = loweredhash(moves[k].to);
+            const auto at = std::lower_bound(sources.begin(), sources.end(), std::make_pair(h, std::size_t(0)));
+            if (at != sources.end() && at->first == h && at->second != k) return false;
+            casealike[k] = at != sources.end() && at->first == h;
+        }
+        return true;
+    }
+
+    void look(std::size_t k) {
+        slot& s = slots[k];
+        phase expected = phase::unseen;
+        if (!s.at.compare_exchange_strong(expected, phase::seeing, std::memory_order_acquire)) return;  // passed over
+        const move& m = moves[k];
+        {
+            const movetimer timer(movepart::aside);
+            s.there = !m.from.empty() && !m.to.empty() && steps::topath(m.from, s.f) && steps::topath(m.to, s.t) &&
+                      steps::look(s.f, s.source);
+        }
+        s.at.store(phase::seen, std::memory_order_release);
+    }
+
+    // The look after a rename, and the item put back where another one went in its place.
+    void after(slot& s) {
+        landing l;
+        {
+            const movetimer timer(movepart::aside);
+            l = steps::arrived(s.f, s.t, s.source);
+        }
+        s.ok = l == landing::arrived;
+        if (s.ok) {
+            s.note.id = s.source.id.known() ? s.source.id : steps::idof(s.t);
+        } else if (l == landing::wrong) {
+            putback(s.t, s.f);
+        }
+        steps::letgo(s.source);
+        s.at.store(phase::settled, std::memory_order_release);
+    }
+
+    void run() {
+        eligible = unchained();
+        decided = true;
+        if (!eligible) return;
+        std::size_t next = 0;  // the next move to look at
+        std::size_t done = 0;  // the next move whose look after may be due
+        while (done < slots.size()) {
+            bool did = false;
+            // Looks after first: they end moves.
+            while (done < slots.size()) {
+                const phase at = slots[done].at.load(std::memory_order_acquire);
+                if (at == phase::checking) {
+                    after(slots[done]);
+                } else if (at != phase::settled && at != phase::passed) {
+                    break;
+                }
+                checked.store(++done, std::memory_order_release);
+                did = true;
+            }
+            if (next < slots.size() && next < reached.load(std::memory_order_acquire) + ahead) {
+                look(next++);
+                did = true;
+            }
+            if (!did) {
+                if (quit.load(std::memory_order_acquire)) return;
+                std::this_thread::yield();
+            }
+        }
+    }
+};
+
+movebatch::movebatch(std::vector<move> moves, bool mayhelp) : self(std::make_unique<state>(std::move(moves))) {
+#ifndef _WIN32
+    // A test's move hook acts at the points of one move on one thread: then every move is
+    // movepath's own.
+    self->helped = mayhelp && !self->slots.empty() && !hasmovehook();
+#else
+    (void)mayhelp;
+#endif
+    if (self->helped) self->helper = std::thread([s = self.get()] { s->run(); });
+}
+
+movebatch::~movebatch() {
+    if (!self->helped) return;
+    self->quit = true;
+    self->helper.join();
+}
+
+bool movebatch::helped(bool wait) const {
+    if (!self->helped) return false;
+    if (wait) waitfor([&] { return self->decided.load(std::memory_order_acquire); });
+    return self->decided && self->eligible;
+}
+
+bool movebatch::make(std::size_t k) {
+    state& b = *self;
+    state::slot& s = b.slots[k];
+    const move& m = b.moves[k];
+    const auto alone = [&] {
+        s.ok = movepath(m.from, m.to, m.expect, &s.note);
+        s.at.store(phase::settled, std::memory_order_release);
+        b.reached = k + 1;
+        return true;
+    };
+    if (!b.helped) return alone();
+    // Until the helper has decided whether it may look for the batch, the moves are movepath's
+    // own, and nothing waits: the helper never looks at a move taken so (it looks only once it
+    // has decided, and then at no move taken before).
+    phase unseen = phase::unseen;
+    if (!b.decided.load(std::memory_order_acquire) && s.at.compare_exchange_strong(unseen, phase::passed, std::memory_order_acq_rel))
+        return alone();
+    {
+        const movetimer timer(movepart::waiting);
+        waitfor([&] {
+            const phase at = s.at.load(std::memory_order_acquire);
+            return at == phase::seen || !b.eligible.load(std::memory_order_acquire);
+        });
+    }
+    if (!b.eligible) {
+        // Not a batch the helper may look for (it looks at nothing then): each move is movepath's.
+        s.at.store(phase::passed, std::memory_order_release);
+        return alone();
+    }
+    // What movepath does after its look, over the look the helper made.
+    if (!s.there || (m.expect.known() && s.source.id != m.expect) || s.f == s.t) {
+        steps::letgo(s.source);
+        s.ok = false;
+        s.at.store(phase::settled, std::memory_order_release);
+        b.reached = k + 1;
+        return true;
+    }
+    if (!steps::plainrename(s.source) || (b.casealike[k] && steps::caseonly(s.f, s.t))) {
+        // FUSE's no-replace rename is not trusted, and a change of letter case may go through a
+        // name of the move's own: movepath's way, once the moves before it are all checked.
+        steps::letgo(s.source);
+        waitfor([&] { return b.checked.load(std::memory_order_acquire) >= k; });
+        return alone();
+    }
+    result r;
+    {
+        const movetimer timer(movepart::renames);
+        r = steps::rename(s.f, s.t, s.source);
+    }
+    if (r == result::done) {
+        s.at.store(phase::checking, std::memory_order_release);
+        b.reached = k + 1;
+        return false;
+    }
+    if (r == result::across) {
+        r = moveacross(s.f, s.t, m.from, m.to, s.source, &s.note);
+        if (r == result::done) s.note.id = steps::idof(s.t);
+    }
+    steps::letgo(s.source);
+    s.ok = r == result::done;
+    s.at.store(phase::settled, std::memory_order_release);
+    b.reached = k + 1;
+    return true;
+}
+
+void movebatch::pass(std::size_t k) {
+    state::slot& s = self->slots[k];
+    phase expected = phase::unseen;
+    if (!s.at.compare_exchange_strong(expected, phase::passed, std::memory_order_acq_rel)) {
+        // The helper is looking at it, or has: let it finish, then let go of what it holds.
+        waitfor([&] { return s.at.load(std::memory_order_acquire) == phase::seen || !self->eligible.load(); });
+        steps::letgo(s.source);
+        s.at.store(phase::passed, std::memory_order_release);
+    }
+    s.ok = false;
+    self->reached = k + 1;
+}
+
+bool movebatch::ready(std::size_t k) const {
+    const phase at = self->slots[k].at.load(std::memory_order_acquire);
+    return at == phase::settled || at == phase::passed;
+}
+
+bool movebatch::outcome(std::size_t k, movenote* note) {
+    state::slot& s = self->slots[k];
+    if (!ready(k)) {
+        const movetimer timer(movepart::waiting);
+        waitfor([&] { return ready(k); });
+    }
+    if (note) *note = std::move(s.note);
+    return s.ok;
 }
 
 }  // namespace plat

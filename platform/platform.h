@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -172,6 +173,49 @@ bool movepath(std::u16string_view from, std::u16string_view to, const itemid& ex
 // an item.
 std::u16string asidepath(std::u16string_view path);
 
+// The moves of one batch, made one after another in their order as movepath makes each, with the
+// same checks: the look at the item before its rename, the rename that never replaces, the look
+// after it. Where it can, a helper thread makes the looks (those of the next items ahead, and each
+// look after as soon as its rename is made), so that the calling thread only renames. It can where
+// every move is a file's, on a file system whose no-replace rename is trusted (not FUSE), and no
+// move's target is any move's source (in any letter case): then no look ahead can meet a name that
+// an earlier move of the batch gives or leaves, and a look after that finds another item in place
+// (swapped in between the look and the rename) puts it back on a name no other move takes. Every
+// other batch, and every move of a FUSE mount, goes by movepath at its turn; so does a batch while
+// the tests' move hook is set, which acts at the points of one move on one thread.
+class movebatch {
+public:
+    struct move {
+        std::u16string_view from, to;  // valid until the move's outcome is taken
+        itemid expect;
+        bool folder = false;
+    };
+    // mayhelp: false where the caller makes moves of its own between the batch's (a cycle broken
+    // through a name aside): every move of the batch is then movepath's.
+    explicit movebatch(std::vector<move> moves, bool mayhelp = true);
+    ~movebatch();
+    movebatch(const movebatch&) = delete;
+    movebatch& operator=(const movebatch&) = delete;
+
+    // Makes move k; the moves are made, or passed over, in their order. True when its outcome is
+    // known at once (see outcome); false when its look after is still to come.
+    bool make(std::size_t k);
+    // Passes over move k, which is not made (nothing is looked at or renamed).
+    void pass(std::size_t k);
+    // Whether move k's outcome is known.
+    bool ready(std::size_t k) const;
+    // Move k's outcome, waiting for it: whether it was made, and what movepath's note would say.
+    bool outcome(std::size_t k, movenote* note);
+    // Whether the helper is known to make the looks: the batch holds files only, each source
+    // once, and no target is a source (false until the helper has decided, unless asked to wait
+    // for its decision). The moves made before it decided were movepath's own.
+    bool helped(bool wait = false) const;
+
+private:
+    struct state;
+    std::unique_ptr<state> self;
+};
+
 // ---- The tests' seam -----------------------------------------------------------------------------
 
 // The one way tests reach inside the layer (platform/seam.cpp): a hook at named points of a move,
@@ -227,6 +271,36 @@ void callvolumehook(volumeanswer& answer);
 // How many times the hook was set: what a platform decided of a volume under another count is
 // decided again.
 unsigned volumehookchanges();
+
+// ---- Where a batch's time goes --------------------------------------------------------------------
+
+// What this process's moves spent, by kind, for the benchmark that shows a batch's parts. Counted
+// only while switched on, with a clock reading around each call; nanoseconds.
+struct movetimes {
+    std::int64_t looks = 0;    // the looks at items, before and after their renames, on this thread
+    std::int64_t renames = 0;  // the renames themselves
+    std::int64_t waiting = 0;  // waiting: for the disk (a journal's flush), or for looks made elsewhere
+    std::int64_t aside = 0;    // the looks made on a helper thread while this one went on
+};
+enum class movepart { looks, renames, waiting, aside };
+// Switches counting on (from zero) or off.
+void countmovetimes(bool on);
+movetimes countedmovetimes();
+// Whether counting is on; what adds to a part while it is.
+bool countingmoves();
+void addmovetime(movepart part, std::int64_t nanoseconds);
+// The clock around one call while counting is on; nothing otherwise.
+class movetimer {
+public:
+    explicit movetimer(movepart part);
+    ~movetimer();
+    movetimer(const movetimer&) = delete;
+    movetimer& operator=(const movetimer&) = delete;
+
+private:
+    movepart part;
+    std::int64_t started;
+};
 
 // ---- Long work ------------------------------------------------------------------------------------
 

@@ -16,9 +16,11 @@ packages=(cmake make g++ pkg-config dpkg-dev
           qt6-base-dev qt6-5compat-dev libpcre2-dev libgtest-dev libgmock-dev
           fonts-noto-cjk xvfb xauth imagemagick clang libclang-rt-dev
           desktop-file-utils appstream python3 file
-          fuse3 ntfs-3g exfat-fuse exfatprogs fusefat dosfstools attr acl)
-# The last line: the file systems and tools the tests of moves mount and read (NTFS, exFAT, FAT
-# through FUSE; extended attributes and ACLs). The install checks validate with the second.
+          fuse3 ntfs-3g exfat-fuse exfatprogs fusefat dosfstools attr acl
+          mmv rename)
+# The line before the last: the file systems and tools the tests of moves mount and read (NTFS,
+# exFAT, FAT through FUSE; extended attributes and ACLs). The install checks validate with the
+# second. The last: the renaming tools the benchmark times beside the program's own batch.
 bash "$root/scripts/install-packages.sh" "${packages[@]}"
 
 # Root is asked for only when Scintilla is not in the cache yet: apt fetches it.

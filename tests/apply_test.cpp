@@ -569,10 +569,14 @@ TEST(decideline, marksownplaceandtargets) {
         {file, u"./a.txt", outcome::leave, root + u"./a.txt", 0},
         {file, root + u"a.txt", outcome::leave, root + u"a.txt", 0},
         {file, u"a.txt/", outcome::rename, root + u"a.txt/", moving},
+        {file, u".//a.txt", outcome::leave, root + u".//a.txt", 0},
+        {file, u"a.txt/.", outcome::rename, root + u"a.txt/.", moving},
+        {file, u"../r/a.txt", outcome::rename, root + u"../r/a.txt", moving},
         {file, u"b.txt", outcome::rename, root + u"b.txt", moving},
         {file, u"sub/b.txt", outcome::rename, root + u"sub/b.txt", moving},
         {file, root + u"other" + sep + u"b.txt", outcome::rename, root + u"other" + sep + u"b.txt", moving},
         {folder, u"d/", outcome::leave, root + u"d/", 0},
+        {folder, u"./d/./", outcome::leave, root + u"./d/./", 0},
         {folder, u"e", outcome::rename, root + u"e", moving},
     };
     for (const auto& r : rows) {

@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "disk.h"
 #include "fixture.h"
@@ -221,6 +222,65 @@ TEST(moverace, swapsbeforetherename) {
              fromlook},
             t.at());
     }
+}
+
+// The same swapping program against a batch of moves, whose looks a helper thread makes (the one
+// ahead of each rename, and the one after it, which puts back an item swapped in): the batch never
+// reports the item moved that is not its own, never leaves another item under the target's name,
+// and the other moves of the batch are made all the same.
+TEST(moverace, swapsbeforetherenameinabatch) {
+    tree t;
+    auto id = std::make_shared<plat::itemid>();
+    constexpr int others = 16;
+    run({"batch of renames, one source swapped with another item",
+         [](const std::string& folder, int round) {
+             for (int k = 0; k < others; ++k) writenew(folder + "/x" + std::to_string(k), "X");
+             writenew(folder + "/a", "A" + std::to_string(round));
+             writenew(folder + "/c", "C" + std::to_string(round));
+         },
+         [](const std::string& folder, int, const std::atomic<bool>& stop) {
+             const std::string a = folder + "/a", c = folder + "/c";
+             while (!stop && renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, c.c_str(), RENAME_EXCHANGE) == 0) {
+             }
+         },
+         [id](const std::string& folder, int round, plat::movenote& note) {
+             *id = idat(folder + "/a");
+             std::vector<std::u16string> paths;
+             for (int k = 0; k < others; ++k) {
+                 paths.push_back(plat::namefrombytes(folder + "/x" + std::to_string(k)));
+                 paths.push_back(plat::namefrombytes(folder + "/y" + std::to_string(k)));
+             }
+             const std::u16string a = plat::namefrombytes(folder + "/a"), b = plat::namefrombytes(folder + "/b");
+             std::vector<plat::movebatch::move> moves;
+             // The swapped item's move comes at another place of the batch every round.
+             const std::size_t at = static_cast<std::size_t>(round % (others + 1));
+             for (std::size_t k = 0; k <= others; ++k) {
+                 if (k == at) moves.push_back({a, b, *id});
+                 if (k < others) moves.push_back({paths[2 * k], paths[2 * k + 1], idat(plat::namebytes(paths[2 * k]))});
+             }
+             plat::movebatch batch(std::move(moves));
+             for (std::size_t k = 0; k <= others; ++k) batch.make(k);
+             bool moved = false;
+             for (std::size_t k = 0; k <= others; ++k) {
+                 plat::movenote n;
+                 const bool ok = batch.outcome(k, &n);
+                 if (k == at) {
+                     moved = ok;
+                     note = n;
+                 } else if (!ok) {
+                     return false;  // the verdict finds an x left
+                 }
+             }
+             return moved;
+         },
+         [id](const std::string& folder, int, bool moved, const plat::movenote&) {
+             for (int k = 0; k < others; ++k)
+                 if (!idat(folder + "/y" + std::to_string(k)).known()) return std::string("another move not made");
+             const plat::itemid at = idat(folder + "/b");
+             if (moved ? at != *id : at.known()) return std::string("misplaced");
+             return std::string();
+         }},
+        t.at());
 }
 
 // A program that writes into the target's name as soon as it appears, on file systems where a

@@ -11,8 +11,13 @@
 #include "tree.h"
 #endif
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <ctime>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "lineedits.h"
 #include "numbering.h"
@@ -459,6 +464,69 @@ TEST_F(nameedit, numberingbeforeandafterthenames) {
     h.editor->send(SCI_SETSEL, linestart(1), linestart(2) + 1);
     EXPECT_EQ(numberlines(s, n).changed, 2u);
     EXPECT_EQ(h.editortext(), "/p/a.jpg\n/p/00b\n/q/-1c.d\n/p/e.tar");
+}
+
+// Numbering finds each line's name part in one pass over the editor's bytes: the same places as
+// namescope over each line on its own, whatever the line ends.
+TEST_F(nameedit, namespanfindsthesameplacesasnamescope) {
+    const std::u16string_view lines[] = {
+        u"abc.txt", u"a.b.c", u"x.", u".hidden", u"a b.not ext", u"v1.0", u"/p/q.r/name", u"/p/中文.名字",
+        u"/p/\xDC80\xDCFF.\xDC81", u"😀.😀", u"", u"/", u"dir/", u"a\\b.c", u"p/.x", u"a.b c",
+    };
+    const char* const ends[] = {"\n", "\r\n", "\r"};
+    std::string text;
+    for (std::size_t i = 0; i < std::size(lines); ++i) text += plat::namebytes(lines[i]) + ends[i % 3];
+    h.seteditortext(text);
+    for (const bool folder : {false, true}) {
+        lineedits all(s);
+        std::size_t start = 0;
+        for (std::size_t i = 0; i < std::size(lines); ++i) {
+            const std::string line = plat::namebytes(lines[i]);
+            const auto [begin, end] = namescope(std::string_view(line), folder);
+            EXPECT_EQ(all.namespan(i, folder), std::make_pair(start + begin, start + end)) << bytes(lines[i]);
+            // Asked again, the line visited last gives the same.
+            EXPECT_EQ(all.namespan(i, folder), std::make_pair(start + begin, start + end)) << bytes(lines[i]);
+            start += line.size() + std::strlen(ends[i % 3]);
+        }
+    }
+}
+
+TEST(appendnumber, signzerosandwidth) {
+    const struct {
+        std::int64_t value;
+        std::size_t width;
+        const char* text;
+    } rows[] = {
+        {0, 0, "0"}, {7, 3, "007"}, {123, 2, "123"}, {-5, 4, "-005"}, {-5, 1, "-5"},
+        {INT64_MIN, 0, "-9223372036854775808"}, {INT64_MAX, 0, "9223372036854775807"},
+        {42, 25, "0000000000000000000000042"},
+    };
+    for (const auto& r : rows) {
+        std::string out = "x";
+        appendnumber(out, r.value, r.width);
+        EXPECT_EQ(out, std::string("x") + r.text);
+        std::u16string wide = u"x";
+        appendnumber(wide, r.value, r.width);
+        EXPECT_EQ(bytes(wide), std::string("x") + r.text);
+        std::string room(std::max(r.width, numberroom), '?');
+        EXPECT_EQ(std::string(room.data(), writenumber(room.data(), r.value, r.width)), r.text);
+    }
+    // One number after another: counting on by one through every carry, jumps, two counters taking
+    // turns (numbering per folder), the sign and the largest value.
+    std::vector<std::int64_t> values;
+    for (std::int64_t v = -3; v <= 1100; ++v) values.push_back(v);
+    for (const std::int64_t v : {5, 1, 6, 2, 7, 99, 9, 100, 10, 0}) values.push_back(v);
+    values.push_back(INT64_MAX - 1);
+    values.push_back(INT64_MAX);
+    values.push_back(INT64_MIN);
+    for (const std::size_t width : {0u, 1u, 3u, 25u}) {
+        numbertext text(width);
+        for (const std::int64_t v : values) {
+            std::string expected;
+            appendnumber(expected, v, width);
+            ASSERT_EQ(text.of(v), expected) << v << " width " << width;
+        }
+    }
 }
 
 TEST_F(nameedit, titlecaseoverarectangleasoneundostep) {
