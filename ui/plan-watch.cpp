@@ -183,7 +183,9 @@ void planwatch::tipat(std::size_t line, std::intptr_t position) {
 }
 
 void planwatch::dwell(std::intptr_t position) {
-    if (position < 0) return;
+    // Only over the editor in use: a tip shown while another control or the dialog has the focus
+    // would be in the way (and a tip window takes the focus on some desktops).
+    if (position < 0 || !s.ui.send(SCI_GETFOCUS)) return;
     tipat(static_cast<std::size_t>(s.ui.send(SCI_LINEFROMPOSITION, static_cast<std::uintptr_t>(position))), position);
 }
 
