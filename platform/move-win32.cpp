@@ -365,9 +365,15 @@ landing arrived(const syspath& from, const syspath& to, const looked& source) {
 
 bool putback(const syspath& path, const syspath& to) { return MoveFileW(path.c_str(), to.c_str()); }
 
+// The name beside the item is longer than the item's own: a path just under the classic length
+// gets the long form with it.
 bool takeaside(const syspath& path, syspath& aside) {
+    syspath folder, name;
     for (int attempt = 0; attempt < 16; ++attempt) {
-        aside = asidename(path);
+        name = asidename(path);
+        const std::size_t k = name.find_last_of(L"\\/");
+        folder = name.substr(0, k == syspath::npos ? 0 : k + 1);
+        if (!win::joinpath(folder, std::wstring_view(name).substr(folder.size()), aside)) return false;
         if (MoveFileW(path.c_str(), aside.c_str())) return true;
         if (GetLastError() != ERROR_ALREADY_EXISTS && GetLastError() != ERROR_FILE_EXISTS) return false;
     }
