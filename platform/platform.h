@@ -327,6 +327,8 @@ std::u16string deletefolder(std::u16string_view exepath);
 
 // The process's current folder; empty when it cannot be told.
 std::u16string currentfolder();
+// Makes the folder the process's current folder; false when it cannot be.
+bool setcurrentfolder(std::u16string_view folder);
 
 // Where the journals of past batches are kept: on POSIX $XDG_DATA_HOME/quillory/journal (by default
 // ~/.local/share/quillory/journal), on Windows %LOCALAPPDATA%\quillory\journal. The folder, and
