@@ -102,7 +102,7 @@ std::u16string summaryof(const counts& c) {
     if (c.inuse > 0) {
         text += u"\r\n其中";
         appendnumber(text, c.inuse);
-        text += u"项正在使用中，请稍后再次执行；";
+        text += u"项正在使用中，请选“否”保留清单，稍后再次执行；";
     }
     text += u"\r\n删除成功";
     appendnumber(text, c.deleted);

@@ -166,7 +166,7 @@ TEST_P(inuse, amoveistriedagainwhileanotherprogramholdstheitem) {
     EXPECT_EQ(there(t.at(c.moved + "2")), c.moves);
     EXPECT_EQ(there(t.at(c.moved)), !c.moves);
     ASSERT_EQ(h.questions.size(), 1u);
-    const std::u16string inuseline = u"\r\n其中1项正在使用中，请稍后再次执行；";
+    const std::u16string inuseline = u"\r\n其中1项正在使用中，请选“否”保留清单，稍后再次执行；";
     EXPECT_EQ(h.questions[0].find(inuseline) != std::u16string::npos, !c.moves) << plat::toutf8(h.questions[0]);
     EXPECT_NE(h.questions[0].find(c.moves ? u"重命名成功1项；\r\n重命名操作失败0项；\r\n删除成功"
                                           : u"重命名成功0项；\r\n重命名操作失败1项；" + inuseline + u"\r\n删除成功"),
