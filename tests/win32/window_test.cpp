@@ -963,6 +963,42 @@ TEST(win32window, thearrowsfonthasitsglyph) {
     if (symbols) DeleteObject(symbols);
 }
 
+// While the plan and its labels are written the editor's drawing is held, so that a label costs
+// no call to the window system (the Win32 port would ask for a redraw of each line), and the
+// editor is drawn once at the end, with every label; runs of changes nest.
+TEST(win32window, theplanisdrawnonceafteritslabels) {
+    scripted t;
+    scratch tree;
+    for (int i = 0; i < 300; ++i) tree.file(L"f" + std::to_wstring(i) + L".txt");
+    const auto drawn = [&] { return (GetWindowLongPtrW(t.w.editor, GWL_STYLE) & WS_VISIBLE) != 0; };
+    std::vector<bool> heard;
+    t.s.progressstep = 50;
+    t.ui.progressbox = [&](stage step, std::size_t, std::size_t) {
+        if (step == stage::render) heard.push_back(drawn());
+        return false;
+    };
+    t.click(t.w.at(element::subfolders));
+    t.drop(t.w.at(element::paths), {tree.root});
+    t.w.settle();
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), true), 0);
+    EXPECT_TRUE(drawn());
+    EXPECT_TRUE(IsWindowVisible(t.w.editor));
+    EXPECT_EQ(t.sci(SCI_GETLINECOUNT), 301);
+    std::string label(512, '\0');
+    label.resize(static_cast<std::size_t>(t.sci(SCI_MARGINGETTEXT, 300, reinterpret_cast<LPARAM>(label.data()))));
+    EXPECT_EQ(label.substr(0, 3), "[F]");
+    RECT pending{};
+    EXPECT_FALSE(GetUpdateRect(t.w.editor, &pending, FALSE));
+    // Nested runs: held until the outer one ends.
+    t.ui.editing(true);
+    t.ui.editing(true);
+    t.ui.editing(false);
+    EXPECT_FALSE(drawn());
+    t.ui.editing(false);
+    EXPECT_TRUE(drawn());
+}
+
 // The progress window moved to a screen of another scale takes the place and size Windows
 // suggests, with its controls and font at the new scale.
 TEST(win32window, theprogresswindowfollowsascreenofanotherscale) {
