@@ -34,6 +34,7 @@
 #include <ScintillaEditBase.h>
 
 #include "apply.h"
+#include "check.h"
 #include "collect.h"
 #include "filter.h"
 #include "journal-keep.h"
@@ -480,6 +481,53 @@ void mainrows(benchhost& h, const options& o) {
         }
         report({"renderplan, " + std::to_string(s.showlist.size()) + " lines + labels",
                 "SCI_SETTEXT + SCI_MARGINSETTEXT/STYLE per line", median(ours), median(ref), 1.2});
+    }
+
+    // The check of a plan that renames every item in place, from scratch and after edits.
+    if (o.want("check")) {
+        ours.clear();
+        ref.clear();
+        std::string text;
+        std::vector<std::string> labels;
+        std::u16string plan;
+        for (const fileinfo& f : s.showlist) {
+            if (!text.empty()) text += '\n';
+            text += plat::toutf8(f.filename());
+            labels.push_back((f.type ? "[F]" : "[D]") + plat::toutf8(f.url));
+            if (!plan.empty()) plan += u'\n';
+            plan += u"n-";
+            plan += f.filename();
+        }
+        std::vector<double> one, pasted;
+        // One check, started again for each run, as the window keeps one and starts it again
+        // after every command.
+        plancheck check(plat::deletefolder(s.exepath));
+        for (int r = 0; r < o.runs; ++r) {
+            double t = now();
+            check.start(s.showlist, plan);
+            check.known(s.filelist, s.listedfolders);
+            check.finish();
+            ours.push_back(now() - t);
+            h.fresh();
+            ref.push_back(barerender(h, text, labels));
+            // One line edited in the middle, then a paste over 1,000 lines.
+            const std::size_t middle = s.showlist.size() / 2;
+            std::u16string typed = u"typed-";
+            typed.append(std::size_t(r) + 1, u'x');
+            t = now();
+            check.edit(middle, {typed});
+            one.push_back(now() - t);
+            std::vector<std::u16string> texts;
+            for (std::size_t k = 0; k < 1000 && middle + k < s.showlist.size(); ++k) texts.push_back(u"p-" + std::u16string(s.showlist[middle + k].filename()));
+            const std::vector<std::u16string_view> views(texts.begin(), texts.end());
+            t = now();
+            check.edit(middle, views);
+            pasted.push_back(now() - t);
+        }
+        report({"plan check, " + std::to_string(s.showlist.size()) + " lines from scratch", "the bare render (as above)",
+                median(ours), median(ref), 0.5});
+        report({"plan check, one line edited", "16 ms", median(one), 0.016, 1.0});
+        report({"plan check, 1,000 lines pasted", "16 ms", median(pasted), 0.016, 1.0});
     }
 
     // Filtering with an include and an exclude pattern.
@@ -1043,7 +1091,7 @@ int main(int argc, char** argv) {
         }
         else {
             std::cout << "usage: quillory_bench [--scratch DIR] [--runs N] [--items N] [--renames N] [--scale [--csv FILE]]\n"
-                         "       [--only collect,sort,render,filter,progress,memory,mark,replace,apply,shapes,rewrite,numbering]\n"
+                         "       [--only collect,sort,render,check,filter,progress,memory,mark,replace,apply,shapes,rewrite,numbering]\n"
                          "       [--include PATTERN] [--exclude PATTERN]   (the filter rows' patterns)\n"
                          "       quillory_bench --memory DIR   (peak memory of collecting, rendering, filtering DIR)\n"
                          "       quillory_bench --undo DIR N   (a batch of N files and its undo, timed; disk listings beside DIR)\n"

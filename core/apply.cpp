@@ -5,11 +5,14 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "journal.h"
 #include "meter.h"
+#include "names.h"
+#include "order.h"
 #include "plan.h"
 
 namespace {
@@ -144,6 +147,57 @@ void settle(fileinfo& f, const decidedmove& d, bool done, const plat::movenote& 
     if (note.inuse) ++c.inuse;
 }
 
+// A name that the place's volume refuses (Windows' characters on a FAT or NTFS volume, a name too
+// long, "." or "..") is never given: some systems would take it and leave an item that Windows
+// cannot open, and the check of the plan has shown the line as failing. The volume's rules are
+// asked once per run of lines into one folder.
+class namegate {
+public:
+    explicit namegate(const plat::pathrules& rules) : rules(rules) {}
+    bool refuses(const fileinfo& f, std::u16string_view target) {
+        if (f.type == 0) target = plat::withoutseparators(target, rules);
+        const std::u16string_view folder = plat::withoutseparators(plat::dirpart(target, rules), rules);
+        if (!known || folder != last) {
+            volume = plat::volumerules(folder);
+            last = folder;
+            known = true;
+        }
+        return checkname(plat::namepart(target, rules), volume, rules) != namefault::none;
+    }
+
+private:
+    const plat::pathrules& rules;
+    std::u16string last;
+    plat::namerules volume;
+    bool known = false;
+};
+
+// An item that stands aside for a moment: where it was, and the name it takes aside.
+struct standing {
+    std::u16string from;
+    std::u16string name;
+};
+
+// The second half of a line whose item stood aside: from there to its target. Where that fails,
+// the item goes back to its own place; where even that is taken meanwhile, it stays aside, and
+// its record says where it is.
+void bring(fileinfo& f, const decidedmove& d, const standing& aside, journal& book, std::size_t k, vacated& moved,
+           counts& c, const plat::pathrules& rules) {
+    plat::movenote note;
+    const bool done = book.cover(k) && plat::movepath(aside.name, d.target, f.id, &note);
+    book.moved(k, done, note.id);
+    if (done) {
+        settle(f, d, true, note, moved, c, rules);
+        return;
+    }
+    plat::movenote home;
+    if (plat::movepath(aside.name, aside.from, f.id, &home)) {
+        moveto(f, aside.from, rules);
+        f.id = home.id;
+    }
+    settle(f, d, false, note, moved, c, rules);
+}
+
 // Every line of the plan decided once, in the list's order.
 std::vector<decidedmove> decideall(const session& s, const std::vector<std::u16string_view>& lines,
                                    std::u16string_view deletefiles, const plat::pathrules& rules) {
@@ -182,40 +236,80 @@ bool planapplies(session& s) {
     return true;
 }
 
-// Carries out the decided lines in their order, each move written in the journal before it is
-// made, and tells each record its outcome.
-counts carryout(session& s, const std::vector<decidedmove>& plan, const std::u16string& deletefiles,
-                const plat::pathrules& rules) {
+// Carries out the decided lines in the steps' order, each move written in the journal before it
+// is made, and tells each record its outcome. An item that steps aside (a cycle broken) is one
+// line of the plan in two moves, each in the journal; it counts once, by how the second ends.
+counts carryout(session& s, const std::vector<decidedmove>& plan, const std::vector<movestep>& steps,
+                const std::u16string& deletefiles, const plat::pathrules& rules) {
+    // The items that step aside, by line; their names are made when the journal plans their moves.
+    std::unordered_map<std::uint32_t, standing> asides;
     // The way back: every move is in the journal before it is made.
-    journal book(s, plan.size(), [&](std::size_t k, journalmove& m) {
-        const decidedmove& d = plan[k];
+    journal book(s, steps.size(), [&](std::size_t k, journalmove& m) {
+        const movestep& st = steps[k];
+        const decidedmove& d = plan[st.line];
         if (!d.moves()) return false;
         const fileinfo& f = s.showlist[d.item];
         m.type = f.type;
         m.id = f.id;
-        m.before = f.url;
-        m.after = d.target;
+        switch (st.way) {
+        case stepway::whole:
+            m.before = f.url;
+            m.after = d.target;
+            break;
+        case stepway::aside: {
+            standing& a = asides[st.line];
+            a.from = f.url;
+            a.name = plat::asidepath(f.url);
+            m.before = a.from;
+            m.after = a.name;
+            break;
+        }
+        case stepway::back:
+            m.before = asides[st.line].name;
+            m.after = d.target;
+            break;
+        }
         return true;
     });
     counts c;
     vacated moved(rules, plan.size());
-    meter m(s, stage::apply, plan.size());
-    std::size_t i = 0;
+    namegate names(rules);
+    meter m(s, stage::apply, steps.size());
+    std::size_t k = 0;
     // A long copy across file systems calls in as it goes, so the window hears from it and a Stop
     // is taken inside it: the copy is given up and the item left where it was.
-    plat::listening heard([&] { return m.poll(i); });
+    plat::listening heard([&] { return m.poll(k); });
     // After a stop the items not reached are left alone; the item in hand has finished, or, given
-    // up inside its copy, was not reached.
+    // up inside its copy, was not reached. An item that stands aside is never left so: a stop
+    // waits until the cycle in hand has ended.
     bool stopped = false;
-    for (; i < plan.size(); ++i) {
-        const decidedmove& d = plan[i];
+    std::size_t away = 0;       // items aside now
+    std::vector<char> failed;   // lines whose item did not step aside: their second half is not tried
+    for (; k < steps.size(); ++k) {
+        const movestep& st = steps[k];
+        const decidedmove& d = plan[st.line];
         fileinfo& f = s.showlist.edit(d.item);
-        stopped = stopped || m.stop(i);
+        if (st.way == stepway::back) {
+            if (st.line < failed.size() && failed[st.line]) continue;
+            bring(f, d, asides[st.line], book, k, moved, c, rules);
+            --away;
+            continue;
+        }
+        const bool stepsaside = st.way == stepway::aside;
+        // A line whose item does not step aside has no second half.
+        const auto notaside = [&] {
+            if (!stepsaside) return;
+            if (failed.size() < plan.size()) failed.resize(plan.size(), 0);
+            failed[st.line] = 1;
+        };
+        stopped = stopped || (away == 0 && m.stop(k));
         if (stopped) {
             leave(f, c);
+            notaside();
             continue;
         }
         if (!d.moves()) {
+            notaside();
             f.newurl = d.kind == outcome::skip ? skipmark : std::u16string_view(d.target);
             f.renamed = 0;
             ++c.ignored;
@@ -229,21 +323,40 @@ counts carryout(session& s, const std::vector<decidedmove>& plan, const std::u16
                 continue;
             }
         }
+        if (d.kind == outcome::rename && names.refuses(f, d.target)) {
+            f.newurl = d.target;
+            f.renamed = -1;
+            ++c.failed;
+            notaside();
+            continue;
+        }
         // The user would rather stop than go on without a way back: as after a stop.
-        if (!book.cover(i)) {
+        if (!book.cover(k)) {
             stopped = true;
             leave(f, c);
+            notaside();
             continue;
         }
         plat::movenote note;
-        const bool done = !moved.holds(f.url) && plat::movepath(f.url, d.target, f.id, &note);
+        const std::u16string_view to = stepsaside ? std::u16string_view(asides[st.line].name) : std::u16string_view(d.target);
+        const bool done = !moved.holds(f.url) && !to.empty() && plat::movepath(f.url, to, f.id, &note);
         m.lap();
-        book.moved(i, done, note.id);
+        book.moved(k, done, note.id);
         if (!done && note.stopped) {
             stopped = true;
             leave(f, c);
+            notaside();
             continue;
         }
+        if (stepsaside && done) {
+            // The record follows the item to its name aside; the place it left is free now.
+            moved.add(f.url, to, f.type == 0);
+            moveto(f, to, rules);
+            f.id = note.id;
+            ++away;
+            continue;
+        }
+        if (!done) notaside();
         settle(f, d, done, note, moved, c, rules);
     }
     // The journal keeps the moves made before the summary shows.
@@ -253,16 +366,19 @@ counts carryout(session& s, const std::vector<decidedmove>& plan, const std::u16
 
 }  // namespace
 
-void applyplan(session& s) {
+void applyplan(session& s, applyorder order) {
     if (!planapplies(s)) return;
     const plat::pathrules& rules = plat::nativerules;
     // All lines at once: asking for line i of the text for every item would be quadratic.
     const std::vector<std::u16string_view> lines = planlines(s.edittext);
     const std::u16string deletefiles = plat::deletefolder(s.exepath);
     // Each line is decided here and nowhere else: the journal's lines, the progress and the moves
-    // all come from this list, in the list's order.
+    // all come from this list, in the order asked for.
     const std::vector<decidedmove> plan = decideall(s, lines, deletefiles, rules);
-    const counts c = carryout(s, plan, deletefiles, rules);
+    const std::vector<movestep> steps = order == applyorder::working ? workingorder(s.showlist, plan, rules) : listorder(plan);
+    const counts c = carryout(s, plan, steps, deletefiles, rules);
+    // The disk is not as the collection read it any more.
+    s.listedfolders.clear();
 
     if (c.deleted > 0) {
         // The deleted items leave the plan; the others keep their order and get their lines back

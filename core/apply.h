@@ -4,4 +4,8 @@
 #include "decide.h"
 #include "session.h"
 
-void applyplan(session& s);
+// In which order the lines are carried out: the list's, or one that works for chains, swaps,
+// rotations and folders renamed with what they hold (order.h).
+enum class applyorder { list, working };
+
+void applyplan(session& s, applyorder order = applyorder::list);

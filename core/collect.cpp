@@ -42,7 +42,8 @@ fileinfo makerecord(std::u16string_view given, std::int32_t type, std::int32_t z
 // before it, and the walk holds one folder open at a time, however wide the tree. False when the
 // host asked to stop.
 // The progress counts the records found plus the given paths already taken (passed as taken).
-bool walk(itemlist& filelist, std::size_t given, textwriter& texts, meter& m, std::size_t taken) {
+bool walk(itemlist& filelist, std::size_t given, textwriter& texts, meter& m, std::size_t taken,
+          std::vector<std::u16string>& listed) {
     std::vector<std::size_t> queue{given};
     std::vector<plat::direntry> entries;
     // A link that leads back into the tree would otherwise be entered again and again: every real
@@ -57,6 +58,7 @@ bool walk(itemlist& filelist, std::size_t given, textwriter& texts, meter& m, st
             continue;
         }
         if (!visited.insert(id).second) continue;
+        listed.emplace_back(filelist[at].url);
         const std::int32_t depth = filelist[at].zindex + 1;
         const std::u16string_view folder = filelist[at].url;
         const std::size_t stem = folder.size();
@@ -85,7 +87,7 @@ bool walk(itemlist& filelist, std::size_t given, textwriter& texts, meter& m, st
 
 // Collects the records of the given paths into found, walking the folders when deep. False when
 // the host asked to stop.
-bool gather(std::u16string_view pathlist, bool deep, itemlist& found, meter& m) {
+bool gather(std::u16string_view pathlist, bool deep, itemlist& found, meter& m, std::vector<std::u16string>& listed) {
     // Only the line feed separates: every field counts, an empty one or one ending in "\r" too,
     // and simply finds nothing.
     std::size_t taken = 0;
@@ -105,7 +107,7 @@ bool gather(std::u16string_view pathlist, bool deep, itemlist& found, meter& m) 
             found.append(makerecord(p, 1, 0, id));
         } else if (k == plat::kind::folder) {
             found.append(makerecord(p, 0, 0, id));
-            if (deep && !walk(found, found.size() - 1, texts, m, taken)) return false;
+            if (deep && !walk(found, found.size() - 1, texts, m, taken, listed)) return false;
         }
         if (end == std::u16string_view::npos) return true;
         start = end + 1;
@@ -118,12 +120,14 @@ bool collectitems(session& s, std::u16string_view pathlist) {
     // The new list is built beside the old one, which stays whole until the walk has finished.
     itemlist found;
     meter m(s, stage::collect);
-    if (!gather(pathlist, s.ui.ticked(control::subfolders), found, m)) return false;
+    std::vector<std::u16string> listed;
+    if (!gather(pathlist, s.ui.ticked(control::subfolders), found, m, listed)) return false;
     // Filling the list made memory ready a little ahead of its records: what no record reached
     // goes back.
     found.trim();
     found.sortbyurl();
     s.filelist = std::move(found);
     s.showlist.copyfrom(s.filelist);
+    s.listedfolders = std::move(listed);
     return true;
 }

@@ -35,9 +35,30 @@ std::u16string collapsed(std::u16string_view path, bool folder, const plat::path
     return out;
 }
 
+// Whether the path has nothing that collapsed() leaves out, adds or spells anew: no empty or "."
+// part, no separator at its end and none but the platform's own. Most lines and urls are so, and are compared as they stand.
+bool bare(std::u16string_view path, const plat::pathrules& rules) {
+    const std::size_t n = path.size();
+    if (n == 0) return true;
+    if (plat::isseparator(path[n - 1], rules)) return false;
+    if (path[0] == u'.' && (n == 1 || plat::isseparator(path[1], rules))) return false;
+    // One test per unit; only after a separator is more looked at (the last unit is none).
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        if (!plat::isseparator(path[i], rules)) continue;
+        // collapsed() writes every separator as the platform's own: "/" on Windows is spelled anew.
+        if (path[i] != rules.join) return false;
+        const char16_t next = path[i + 1];
+        if (plat::isseparator(next, rules)) return false;
+        if (next == u'.' && (i + 2 == n || plat::isseparator(path[i + 2], rules))) return false;
+    }
+    return true;
+}
+
 // Whether the target names the item's own place in another spelling, so that a move would change
 // nothing: such a line is left alone, as an unchanged one is.
 bool samplace(std::u16string_view target, const fileinfo& f, const plat::pathrules& rules) {
+    // Two paths with no part to leave out are their own collapsed forms, and differ.
+    if (bare(target, rules) && bare(f.url, rules)) return false;
     return collapsed(target, f.type == 0, rules) == collapsed(f.url, f.type == 0, rules);
 }
 
@@ -65,17 +86,15 @@ bool shownlossily(std::u16string_view target, std::u16string_view url) {
 
 // The place a plan line sends its item to: a line with a full path names it, any other is taken
 // from the item's folder.
-std::u16string targetof(const fileinfo& f, std::u16string_view line, const plat::pathrules& rules) {
+void targetof(const fileinfo& f, std::u16string_view line, const plat::pathrules& rules, std::u16string& target) {
     // Built once, in one allocation.
-    std::u16string target;
     if (absoluteline(line, rules)) {
-        target = line;
+        target.assign(line);
     } else {
         const std::u16string_view folder = f.path;
         target.reserve(folder.size() + line.size());
-        target.append(folder).append(line);
+        target.assign(folder).append(line);
     }
-    return target;
 }
 
 // The target names the item's own place: nothing is moved.
@@ -93,10 +112,19 @@ bool absoluteline(std::u16string_view line, const plat::pathrules& rules) {
 decidedmove decideline(const fileinfo& f, std::u16string_view line, std::u16string_view deletefiles,
                        const plat::pathrules& rules) {
     decidedmove d;
+    decideline(f, line, deletefiles, rules, d);
+    return d;
+}
+
+void decideline(const fileinfo& f, std::u16string_view line, std::u16string_view deletefiles, const plat::pathrules& rules,
+                decidedmove& d) {
+    d.kind = outcome::leave;
+    d.needs = 0;
+    d.target.clear();
     line = trimspaces(line);
     if (line == skipmark) {
         d.kind = outcome::skip;
-        return d;
+        return;
     }
     if (line == deletemark) {
         const std::u16string_view name = f.filename();
@@ -104,11 +132,10 @@ decidedmove decideline(const fileinfo& f, std::u16string_view line, std::u16stri
         d.target.append(deletefiles).append(1, rules.join).append(name);
         d.kind = outcome::remove;
         d.needs = needsitem | needsfree | makesfolder;
-        return d;
+        return;
     }
-    d.target = targetof(f, line, rules);
-    if (ownplace(d.target, f, rules)) return d;
+    targetof(f, line, rules, d.target);
+    if (ownplace(d.target, f, rules)) return;
     d.kind = outcome::rename;
     d.needs = needsitem | needsfree | needsfolder;
-    return d;
 }

@@ -48,6 +48,10 @@ struct decidedmove {
 // the folder that deleted items go to.
 decidedmove decideline(const fileinfo& f, std::u16string_view line, std::u16string_view deletefiles,
                        const plat::pathrules& rules = plat::nativerules);
+// The same into d, whose target's buffer is used again: a check of a million lines decides each
+// line into one decision.
+void decideline(const fileinfo& f, std::u16string_view line, std::u16string_view deletefiles, const plat::pathrules& rules,
+                decidedmove& d);
 
 // Whether a plan line names a full path rather than one relative to its item's folder: under the
 // Windows rules any ":" makes it absolute, under the POSIX rules a leading "/".

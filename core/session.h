@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host.h"
 #include "items.h"
@@ -60,4 +61,8 @@ struct session {
     // The plan last written from the records came from a name or path holding a line break, so
     // its lines do not belong one to one to the records: applying it is refused.
     bool splitlines = false;
+    // The folders that the last collection read whole, as it named them: their entries are all
+    // among filelist's records until a batch changes the disk, so a check of the plan need not
+    // read them again.
+    std::vector<std::u16string> listedfolders;
 };

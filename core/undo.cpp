@@ -82,6 +82,20 @@ bool loadundo(session& s, std::u16string_view journalpath) {
         return false;
     }
     const std::vector<journalmove> moves = readjournal(bytes);
+    // An item that stood aside (a cycle broken) has two moves: to its name aside, then on. Once
+    // both were made, the way back is one line, to where it was before the first; when only the
+    // first was made, the item is still aside, and its first move is taken back on its own.
+    std::vector<std::size_t> firsthalf(moves.size(), SIZE_MAX);
+    {
+        std::unordered_map<std::u16string_view, std::size_t> arrivals;
+        for (std::size_t k = 0; k < moves.size(); ++k) {
+            const auto found = arrivals.find(moves[k].before);
+            if (found != arrivals.end() && moves[found->second].type == moves[k].type && moves[found->second].id == moves[k].id)
+                firsthalf[k] = found->second;
+            arrivals[moves[k].after] = k;
+        }
+    }
+    std::vector<char> merged(moves.size(), 0);
     follower follow(moves);
     itemlist records;
     records.reserve(moves.size());
@@ -89,6 +103,7 @@ bool loadundo(session& s, std::u16string_view journalpath) {
     std::size_t changed = 0;
     bool splitlines = false;
     for (std::size_t i = moves.size(); i-- > 0;) {
+        if (merged[i]) continue;
         const journalmove& m = moves[i];
         const bool there = holds(follow.at(m.after, i), m);
         // A line whose move did not happen (the batch ended before it) has its item still where
@@ -98,7 +113,11 @@ bool loadundo(session& s, std::u16string_view journalpath) {
         // An item changed since (another item at its place, or gone) keeps the line it has, so
         // applying leaves it alone.
         if (!there) ++changed;
-        const std::u16string_view line = there ? m.before : m.after;
+        std::u16string_view line = there ? m.before : m.after;
+        if (there && firsthalf[i] != SIZE_MAX) {
+            line = moves[firsthalf[i]].before;
+            merged[firsthalf[i]] = 1;
+        }
         splitlines = splitlines || line.find_first_of(u"\r\n") != std::u16string_view::npos ||
                      m.after.find_first_of(u"\r\n") != std::u16string::npos;
         records.append(recordof(m));

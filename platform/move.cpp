@@ -148,6 +148,12 @@ result moveacross(const syspath& f, const syspath& t, std::u16string_view from, 
 
 }  // namespace
 
+std::u16string asidepath(std::u16string_view path) {
+    syspath p;
+    if (path.empty() || !steps::topath(path, p)) return {};
+    return steps::frompath(steps::asidename(p));
+}
+
 bool movepath(std::u16string_view from, std::u16string_view to, const itemid& expect, movenote* note) {
     if (note) *note = {};
     // Two buffers kept from call to call: a plan of many renames converts its paths without an

@@ -11,8 +11,6 @@ const pathrules nativerules = windowsrules;
 const pathrules nativerules = posixrules;
 #endif
 
-bool isseparator(char16_t c, const pathrules& rules) { return c == u'/' || (rules.backslash && c == u'\\'); }
-
 namespace {
 std::size_t lastseparator(std::u16string_view path, const pathrules& rules) {
     for (std::size_t i = path.size(); i > 0; --i)

@@ -69,7 +69,8 @@ extern const pathrules windowsrules;
 extern const pathrules posixrules;
 extern const pathrules nativerules;
 
-bool isseparator(char16_t c, const pathrules& rules = nativerules);
+// Inline: every path part, name and plan line is scanned with it, unit by unit.
+inline bool isseparator(char16_t c, const pathrules& rules = nativerules) { return c == u'/' || (rules.backslash && c == u'\\'); }
 
 // Every character up to and including the last separator; empty when there is none.
 std::u16string_view dirpart(std::u16string_view path, const pathrules& rules = nativerules);
@@ -116,6 +117,20 @@ struct direntry {
 // yields them, closes it, and tells which real folder it was. False when it cannot be listed.
 bool readfolder(std::u16string_view path, std::vector<direntry>& entries, folderid& id);
 
+// How the file system that holds a folder treats names: whether names that differ in letter case
+// only are one name, whether it refuses what Windows refuses (the characters < > : " | ? * and
+// control characters, a trailing space or dot, device names such as CON), and how long one name
+// may be. Asked once per volume: the answer is kept by the volume, not by the folder.
+struct namerules {
+    bool foldscase = false;
+    bool windowsnames = false;
+    bool unitlimit = false;          // the limit counts UTF-16 units, otherwise the bytes of UTF-8
+    std::uint32_t longestname = 255;
+};
+// The rules of the folder's volume; a folder that cannot be reached gets the platform's own
+// (POSIX: case kept, any name but "/" and NUL; Windows: case folded, Windows' names).
+namerules volumerules(std::u16string_view folder);
+
 // ---- File operations ------------------------------------------------------------------------------
 
 // -1 when nothing exists at the path, -2 for a folder, otherwise the file's size in bytes.
@@ -153,6 +168,13 @@ struct movenote {
 // attributes) is copied, and the source removed only when it is unchanged and still at its name;
 // a folder is refused. True on success; on failure nothing has changed, but for note->strayed.
 bool movepath(std::u16string_view from, std::u16string_view to, const itemid& expect = {}, movenote* note = nullptr);
+
+// A fresh name beside the item, for an item that stands aside for a moment (a cycle of renames is
+// broken so): in the item's folder, naming the program, this process, a serial number and the
+// item's own name, so a user who finds it knows what it is. Nothing is looked up: a move there
+// never replaces, so a name another program took fails the move. Empty when the path cannot name
+// an item.
+std::u16string asidepath(std::u16string_view path);
 
 // ---- The tests' seam -----------------------------------------------------------------------------
 

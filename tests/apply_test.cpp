@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "apply.h"
+#include "check.h"
 #include "commands.h"
 #include "disk.h"
 #include "filter.h"
@@ -181,7 +182,14 @@ TEST(applyplan, outcomesandthediskafterwards) {
         sc.items(c.items);
         const std::vector<fileinfo> records(sc.s.showlist.begin(), sc.s.showlist.end());
         sc.plan(c.plan);
+        // What the check of the plan says of each line is what applying then does.
+        readplan(sc.s);
+        plancheck check(plat::deletefolder(sc.s.exepath));
+        check.start(sc.s.showlist, sc.s.edittext);
+        check.finish();
         applyplan(sc.s);
+        for (std::size_t i = 0; i < records.size(); ++i)
+            EXPECT_EQ(check.at(i).fails, c.codes.at(i) == -1) << "line " << i + 1 << ": " << plat::toutf8(describeline(check.at(i), u""));
 
         EXPECT_EQ(sc.disk(), scene::expected(c.after));
         EXPECT_TRUE(sc.h.notices.empty());

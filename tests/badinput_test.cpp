@@ -211,10 +211,12 @@ TEST(badinput, amegabytelinereplacedandapplied) {
     EXPECT_EQ(win.text(), "c1\nc2\nc3");
 
     win.w.editor->send(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>(plan.c_str()));
-    win.answers = {true, false};
+    // The line too long for a name is told before the batch, then fails alone.
+    win.answers = {true, true, false};
     win.w.at<QPushButton>(element::rename)->click();
-    ASSERT_EQ(win.questions.size(), 2u);
-    EXPECT_NE(win.questions[1].find(u"重命名成功2项；\r\n重命名操作失败1项"), std::u16string::npos);
+    ASSERT_EQ(win.questions.size(), 3u);
+    EXPECT_NE(win.questions[0].find(u"1 行将失败：名称无效 1"), std::u16string::npos);
+    EXPECT_NE(win.questions[2].find(u"重命名成功2项；\r\n重命名操作失败1项"), std::u16string::npos);
     EXPECT_EQ(plat::querypath(t.u("w/b1")), 2);
     EXPECT_EQ(plat::querypath(t.u("w/a2")), 2);
     EXPECT_EQ(plat::querypath(t.u("w/b3")), 2);
@@ -297,4 +299,20 @@ TEST(badinput, adropoftenthousandpaths) {
     EXPECT_EQ(win.s.filelist.size(), std::size_t(count - count / 1000));
     EXPECT_EQ(win.w.editor->send(SCI_GETLINECOUNT), count - count / 1000);
     EXPECT_TRUE(win.notices.empty());
+}
+
+// A renumbering by one fails in the list's order but for its last line: the batch says so first,
+// and on Yes carries every line out in an order that works.
+TEST(badinput, arenumberingisaskedaboutandcarriedoutinanorderthatworks) {
+    tree t;
+    window win;
+    dropnames(win, t, {"f1", "f2", "f3"});
+    win.w.editor->send(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>("f2\nf3\nf4"));
+    win.answers = {true, true, false};
+    win.w.at<QPushButton>(element::rename)->click();
+    ASSERT_EQ(win.questions.size(), 3u);
+    EXPECT_EQ(win.questions[0].rfind(u"2 行构成链式改名或互换", 0), 0u) << plat::toutf8(win.questions[0]);
+    EXPECT_NE(win.questions[2].find(u"重命名成功3项"), std::u16string::npos);
+    for (const char* name : {"w/f2", "w/f3", "w/f4"}) EXPECT_NE(plat::querypath(t.u(name)), -1) << name;
+    EXPECT_EQ(plat::querypath(t.u("w/f1")), -1);
 }

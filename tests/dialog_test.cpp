@@ -8,6 +8,8 @@
 #include <vector>
 
 #include <QApplication>
+#include <QThread>
+#include <QTimer>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -227,3 +229,57 @@ TEST(dialog, accesskeysreachthecontrols) {
 }
 
 }  // namespace
+
+namespace {
+// Lets the window's live check run to its end.
+void settled(mainwindow& w) {
+    for (int i = 0; i < 400 && (w.checktimer->isActive() || i == 0); ++i) {
+        QApplication::processEvents();
+        QThread::msleep(2);
+    }
+}
+
+// Replaces line n (from 0) as typing over it would.
+void retype(planeditor* e, int n, const std::string& text) {
+    e->send(SCI_SETTARGETRANGE, e->send(SCI_POSITIONFROMLINE, n), e->send(SCI_GETLINEENDPOSITION, n));
+    e->send(SCI_REPLACETARGET, text.size(), reinterpret_cast<sptr_t>(text.c_str()));
+}
+
+int marksof(planeditor* e, int line) { return static_cast<int>(e->send(SCI_MARKERGET, line)); }
+}  // namespace
+
+// A duplicate typed by hand is marked on both lines and counted in the title, fixing it clears
+// both; F8 and Shift+F8 take the caret to the lines with problems.
+TEST(dialog, thelivecheckmarksaduplicateuntilitisfixed) {
+    finding t;
+    settled(t.w);
+    EXPECT_EQ(marksof(t.w.editor, 0) | marksof(t.w.editor, 1) | marksof(t.w.editor, 2), 0);
+    EXPECT_EQ(t.w.windowTitle(), QString::fromStdU16String(windowtitle));
+
+    retype(t.w.editor, 0, t.root.at("same.jpg"));
+    retype(t.w.editor, 2, t.root.at("same.jpg"));
+    settled(t.w);
+    EXPECT_EQ(marksof(t.w.editor, 0), 1 << 21);  // the first still moves: a note
+    EXPECT_EQ(marksof(t.w.editor, 1), 0);
+    EXPECT_EQ(marksof(t.w.editor, 2), 1 << 20);  // the second would fail
+    EXPECT_TRUE(t.w.windowTitle().endsWith(QString::fromUtf16(u"1 行将失败：重名 2"))) << t.w.windowTitle().toStdString();
+    EXPECT_EQ(t.w.watcher.check().at(2).other, 0u);
+
+    t.w.editor->send(SCI_GOTOLINE, 1);
+    t.key(t.w.editor, Qt::Key_F8);
+    EXPECT_EQ(t.w.editor->send(SCI_LINEFROMPOSITION, t.w.editor->send(SCI_GETCURRENTPOS)), 2);
+    EXPECT_EQ(t.w.editor->send(SCI_CALLTIPACTIVE), 1);
+    t.key(t.w.editor, Qt::Key_F8, Qt::ShiftModifier);
+    EXPECT_EQ(t.w.editor->send(SCI_LINEFROMPOSITION, t.w.editor->send(SCI_GETCURRENTPOS)), 0);
+
+    retype(t.w.editor, 2, t.root.at("other.jpg"));
+    settled(t.w);
+    EXPECT_EQ(marksof(t.w.editor, 0) | marksof(t.w.editor, 2), 0);
+    EXPECT_EQ(t.w.windowTitle(), QString::fromStdU16String(windowtitle));
+
+    // A line deleted by hand: the count is told at once.
+    t.w.editor->send(SCI_GOTOLINE, 1);
+    t.w.editor->send(SCI_LINEDELETE);
+    settled(t.w);
+    EXPECT_TRUE(t.w.windowTitle().endsWith(QString::fromUtf16(u"清单少了 1 行（共 2 行，应为 3 行）"))) << t.w.windowTitle().toStdString();
+}

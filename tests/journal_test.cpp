@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "apply.h"
+#include "batch.h"
 #include "disk.h"
 #include "fixture.h"
 #include "journal-keep.h"
@@ -17,50 +18,7 @@
 
 namespace {
 
-// The items' folder "w", the program's folder "prog" and the journals in "data/journal".
-struct scene {
-    tree t;
-    testhost h;
-    session s{h};
-
-    scene() {
-        t.folder("prog");
-        t.folder("w");
-        s.exepath = t.u("prog/quillory");
-        s.journalfolder = t.u("data/journal");
-    }
-    void make(const std::vector<std::string>& entries) const {
-        for (const std::string& e : entries) {
-            if (e.back() == '/') t.folder(e.substr(0, e.size() - 1));
-            else t.file(e, e);
-        }
-    }
-    // A batch: the items in the given order ("x/" a folder), the plan as the user leaves it.
-    void batch(const std::vector<std::string>& items, const std::string& plan) {
-        s.showlist.clear();
-        for (const std::string& r : items) {
-            const bool folder = r.back() == '/';
-            s.showlist.append(itemof(t.u(folder ? r.substr(0, r.size() - 1) : r), folder));
-        }
-        renderplan(s);
-        h.seteditortext(plan);
-        applyplan(s);
-    }
-    std::vector<std::u16string> journals() const { return journalsin(t.u("data/journal")); }
-    // Loads the undo plan of the last batch and applies it as it stands.
-    void undo() {
-        ASSERT_TRUE(loadundo(s, lastjournal(t.u("data/journal"))));
-        applyplan(s);
-    }
-    // The tree but the journals, and "deletefiles" once made (it stays, empty).
-    std::set<std::string> disk() const {
-        std::set<std::string> out;
-        for (const std::string& e : picture(t.at()))
-            if (e.rfind("data/", 0) != 0 && e != "prog/deletefiles/") out.insert(e);
-        return out;
-    }
-    std::string plan() { return h.editortext(); }
-};
+using scene = batchscene;
 
 std::string lines(std::vector<std::string> paths, const tree& t) {
     std::string out;

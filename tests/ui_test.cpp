@@ -389,7 +389,8 @@ TEST(window, editorsetup) {
         {SCI_GETMARGINWIDTHN, 1, 210},
         {SCI_GETMARGINWIDTHN, 2, 5},
         {SCI_GETMARGINMASKN, 1, static_cast<std::int32_t>(SC_MASK_FOLDERS)},
-        {SCI_GETMARGINMASKN, 2, static_cast<std::int32_t>(SC_MASK_FOLDERS)},
+        // The thin strip also shows the marks of the plan's check.
+        {SCI_GETMARGINMASKN, 2, static_cast<std::int32_t>(SC_MASK_FOLDERS | (1u << 20) | (1u << 21))},
         {SCI_GETMARGINSENSITIVEN, 0, 0},
         {SCI_GETMARGINSENSITIVEN, 1, 1},
         {SCI_GETMARGINSENSITIVEN, 2, 0},

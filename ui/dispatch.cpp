@@ -7,6 +7,7 @@
 #include "journal-keep.h"
 #include "pathlist.h"
 #include "plan.h"
+#include "plan-watch.h"
 #include "platform.h"
 #include "undo.h"
 
@@ -78,6 +79,20 @@ std::u16string stripfolder(std::u16string path) {
 }
 
 void dispatchevent(pathinput& w, const uievent& e) {
+    if (e.kind == eventkind::menu && (e.from == origin::nextproblem || e.from == origin::previousproblem)) {
+        if (w.watch) w.watch->gotoproblem(e.from == origin::nextproblem);
+        return;
+    }
+    // Whatever a command changed (the plan, the lists, the disk), the check starts afresh after it.
+    struct recheck {
+        pathinput& w;
+        bool wanted;
+        ~recheck() {
+            if (wanted && w.watch) w.watch->restart();
+        }
+    } after{w, e.kind != eventkind::close && e.kind != eventkind::other &&
+                   !(e.kind == eventkind::menu && (e.from == origin::findreplace || e.from == origin::find ||
+                                                   e.from == origin::numbering || e.from == origin::findnext))};
     switch (e.kind) {
     case eventkind::control:
         oncontrol(w, e.from);

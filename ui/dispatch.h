@@ -10,6 +10,7 @@
 #include "session.h"
 
 class dialogdoor;
+class planwatch;
 class rewriterule;
 
 enum class eventkind {
@@ -25,6 +26,8 @@ enum class origin {
     none, browse, reset, filter, replace, confirmdelete, confirmskip, rename, editor, pathbox, prompt, undo,
     // The find, replace and numbering dialog: the keys that open it or find again, and its buttons.
     findreplace, find, numbering, findnext, findon, replaceall, number, closedialog,
+    // The keys to the next and the previous line that would fail or shares its place.
+    nextproblem, previousproblem,
     other,
 };
 
@@ -53,6 +56,8 @@ struct pathinput {
     // found with, which F3 finds with again while the dialog is closed too.
     dialogdoor* dialog = nullptr;
     std::shared_ptr<const rewriterule> lastrule;
+    // The live check of the plan (plan-watch.h): started afresh after every command.
+    planwatch* watch = nullptr;
 };
 
 // Handles one event completely before it returns.

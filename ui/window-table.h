@@ -175,6 +175,9 @@ inline constexpr keyrow keytable[] = {
     {.key = u'F', .modifiers = withctrl, .kind = eventkind::menu, .raises = origin::find},
     {.key = u'N', .modifiers = withctrl | withshift, .kind = eventkind::menu, .raises = origin::numbering},
     {.key = 0, .function = 3, .modifiers = 0, .kind = eventkind::menu, .raises = origin::findnext},
+    // The next and the previous line of the plan with a problem, on the keys editors use for them.
+    {.key = 0, .function = 8, .modifiers = 0, .kind = eventkind::menu, .raises = origin::nextproblem},
+    {.key = 0, .function = 8, .modifiers = withshift, .kind = eventkind::menu, .raises = origin::previousproblem},
 };
 
 // A row out of place, a piece that two rows claim or none does, a control bound twice: each would

@@ -419,7 +419,8 @@ TEST(win32window, editorconfiguration) {
     const std::pair<int, int> types[] = {{0, SC_MARGIN_NUMBER}, {1, SC_MARGIN_TEXT}, {2, SC_MARGIN_SYMBOL}};
     for (const auto& [m, type] : types) EXPECT_EQ(t.sci(SCI_GETMARGINTYPEN, static_cast<WPARAM>(m)), type);
     EXPECT_EQ(static_cast<unsigned>(t.sci(SCI_GETMARGINMASKN, 1)), static_cast<unsigned>(SC_MASK_FOLDERS));
-    EXPECT_EQ(static_cast<unsigned>(t.sci(SCI_GETMARGINMASKN, 2)), static_cast<unsigned>(SC_MASK_FOLDERS));
+    // The thin strip also shows the marks of the plan's check.
+    EXPECT_EQ(static_cast<unsigned>(t.sci(SCI_GETMARGINMASKN, 2)), static_cast<unsigned>(SC_MASK_FOLDERS | (1u << 20) | (1u << 21)));
     EXPECT_EQ(t.sci(SCI_GETMARGINSENSITIVEN, 1), 1);
     EXPECT_EQ(t.sci(SCI_GETMARGINSENSITIVEN, 0), 0);
     EXPECT_EQ(t.sci(SCI_STYLEGETBACK, STYLE_DEFAULT), 255 | (255 << 8) | (235 << 16));

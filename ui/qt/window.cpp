@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStyle>
+#include <QTimer>
 #include <QUrl>
 #include <QValidator>
 
@@ -126,7 +127,7 @@ std::u16string choosefrom(QWidget* owner) {
     return localpath(chosen);
 }
 
-mainwindow::mainwindow(session& s, qthost& ui) : pathinput(s), ui(ui) {
+mainwindow::mainwindow(session& s, qthost& ui) : pathinput(s), ui(ui), watcher(s) {
     setWindowTitle(qs(windowtitle));
     resize(startwidth, startheight);
     // The outer minimum is 800 + 2 frames by 600 + 2 frames, the caption not counted: for the
@@ -169,11 +170,41 @@ mainwindow::mainwindow(session& s, qthost& ui) : pathinput(s), ui(ui) {
 
     ui.owner = this;
     ui.editor = editor;
+    watchplan();
 
     // A pane changes size when the bar is dragged or the splitter is resized: relayout then too.
     left->installEventFilter(this);
     right->installEventFilter(this);
     built = true;
+}
+
+// The plan is checked as it is edited: the editor's notifications go to the watch, whose steps
+// run on a timer between the window's events.
+void mainwindow::watchplan() {
+    watch = &watcher;
+    watcher.title = windowtitle;
+    watcher.configure();
+    checktimer = new QTimer(this);
+    checktimer->setSingleShot(true);
+    checktimer->setInterval(0);
+    watcher.wake = [this] {
+        if (!checktimer->isActive()) checktimer->start();
+    };
+    connect(checktimer, &QTimer::timeout, this, [this] {
+        if (running) checktimer->start(50);
+        else if (watcher.tick()) checktimer->start();
+    });
+    watcher.showstatus = [this](std::u16string_view text) { setWindowTitle(QString::fromStdU16String(std::u16string(text))); };
+    connect(editor, &ScintillaEditBase::notify, this, [this](Scintilla::NotificationData* n) {
+        switch (static_cast<int>(n->nmhdr.code)) {
+        case SCN_MODIFIED:
+            watcher.modified(static_cast<int>(n->modificationType), n->position, n->linesAdded);
+            break;
+        case SCN_DWELLSTART: watcher.dwell(n->position); break;
+        case SCN_DWELLEND: watcher.dwellend(); break;
+        default: break;
+        }
+    });
 }
 
 QWidget* mainwindow::make(const bandrow& r) {

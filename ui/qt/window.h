@@ -8,6 +8,7 @@
 
 #include "dispatch.h"
 #include "layout.h"
+#include "plan-watch.h"
 #include "session.h"
 #include "window-table.h"
 
@@ -15,6 +16,7 @@ class finddialog;
 class planeditor;
 class qthost;
 class splitter;
+class QTimer;
 
 // A control of this kind, as both the window and the find dialog make it.
 QWidget* makecontrol(controlkind kind, const QString& text, bool checked, QWidget* parent);
@@ -54,6 +56,9 @@ public:
     splitter* split;
     planeditor* editor;
     finddialog* finder;
+    // The live check of the plan, and the timer that runs its steps between events.
+    planwatch watcher;
+    QTimer* checktimer;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -72,6 +77,7 @@ private:
     // Makes the band's control of this row in its pane, and hands its events and its value on.
     QWidget* make(const bandrow& r);
     void wire(const bandrow& r, QWidget* w);
+    void watchplan();
 
     std::array<QWidget*, bandcount> controls{};
 

@@ -167,7 +167,7 @@ void mainwindow::addtip(HWND control, const wchar_t* text) {
     SendMessageW(tips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
-mainwindow::mainwindow(session& s, win32host& ui, HINSTANCE instance) : pathinput(s), ui(ui), instance(instance) {
+mainwindow::mainwindow(session& s, win32host& ui, HINSTANCE instance) : pathinput(s), ui(ui), watcher(s), instance(instance) {
     // The window starts on the primary screen, at its scale; should Windows place it on another,
     // it is laid out again at the end.
     scale = display::systemdpi();
@@ -225,8 +225,25 @@ mainwindow::mainwindow(session& s, win32host& ui, HINSTANCE instance) : pathinpu
 
     ui.owner = handle;
     ui.bindeditor(editor);
+    watchplan();
     built = true;
     if (const int actual = display::windowdpi(handle); actual != scale) rescale(actual);
+}
+
+// The plan is checked as it is edited: the editor's notifications go to the watch, whose steps
+// run on the window's timer between events.
+void mainwindow::watchplan() {
+    watch = &watcher;
+    watcher.title = windowtitle;
+    watcher.configure();
+    watcher.wake = [this] { SetTimer(handle, checktimer, 0, nullptr); };
+    watcher.showstatus = [this](std::u16string_view text) { SetWindowTextW(handle, std::wstring(text.begin(), text.end()).c_str()); };
+}
+
+void mainwindow::checkstep() {
+    KillTimer(handle, checktimer);
+    if (running) SetTimer(handle, checktimer, 50, nullptr);
+    else if (watcher.tick()) SetTimer(handle, checktimer, 0, nullptr);
 }
 
 void mainwindow::addkeymenu() {
@@ -363,9 +380,24 @@ LRESULT CALLBACK mainwindow::windowproc(HWND window, UINT message, WPARAM wparam
         self->rescale(LOWORD(wparam), reinterpret_cast<const RECT*>(lparam));
         return 0;
     case WM_COMMAND:
-        // The plan editor's own notifications have no handler.
+        // The plan editor's own commands have no handler.
         if (reinterpret_cast<HWND>(lparam) == self->editor) return 0;
         return self->command(wparam, lparam);
+    case WM_NOTIFY: {
+        const auto* n = reinterpret_cast<const SCNotification*>(lparam);
+        if (n->nmhdr.hwndFrom != self->editor) return DefWindowProcW(window, message, wparam, lparam);
+        switch (n->nmhdr.code) {
+        case SCN_MODIFIED: self->watcher.modified(n->modificationType, n->position, n->linesAdded); break;
+        case SCN_DWELLSTART: self->watcher.dwell(n->position); break;
+        case SCN_DWELLEND: self->watcher.dwellend(); break;
+        default: break;
+        }
+        return 0;
+    }
+    case WM_TIMER:
+        if (wparam != checktimer) return DefWindowProcW(window, message, wparam, lparam);
+        self->checkstep();
+        return 0;
     default:
         return DefWindowProcW(window, message, wparam, lparam);
     }
@@ -425,7 +457,9 @@ bool mainwindow::keyed(const MSG& msg) {
 }
 
 void mainwindow::run(const uievent& e) {
+    running = true;
     dispatchevent(*this, e);
+    running = false;
     ui.endprogress();
 }
 

@@ -13,6 +13,7 @@
 
 #include "dispatch.h"
 #include "layout.h"
+#include "plan-watch.h"
 #include "session.h"
 #include "splitter.h"
 #include "win32-host.h"
@@ -75,6 +76,8 @@ public:
     std::unique_ptr<splitter> split;
     HWND editor = nullptr;
     std::unique_ptr<finddialog> finder;
+    // The live check of the plan, whose steps run on a timer of the window between events.
+    planwatch watcher;
 
 private:
     static LRESULT CALLBACK windowproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
@@ -102,6 +105,11 @@ private:
     // Hands the drops on the row's control and its value (to the host) on.
     void wire(const bandrow& r);
     void addkeymenu();
+    void watchplan();
+    // The check's timer: it runs the check's next step, never inside a command.
+    void checkstep();
+    static constexpr UINT_PTR checktimer = 0x51;
+    bool running = false;
     int px(int n) const { return scaled(n, scale); }
     // The message font at the window's scale, handed to every control.
     void makefont();

@@ -1,0 +1,731 @@
+// The plan check: each line decided as applying decides it, then judged against the disk and the
+// other lines in list order, as applying would meet them.
+#include "check.h"
+
+#include "keytable.h"
+#include "plan.h"
+
+#include <algorithm>
+#include <cstring>
+#include <queue>
+#include <unordered_map>
+
+namespace {
+
+// Places are told apart by a 64-bit hash of their spelling, folded where their volume folds case:
+// a million lines are never compared with each other. Two places that differ but share a hash
+// (about one plan in ten million at a million lines) would show a false duplicate; applying never
+// relies on the check, since a move never replaces anything. A place's hash is its folder's hash
+// and its name's, mixed, so that every folder is hashed once and the folders above an item are
+// found part by part; empty parts ("a//b") name no level.
+constexpr std::uint64_t seed = 0xcbf29ce484222325ull;
+constexpr std::uint64_t mult = 0x9e3779b97f4a7c15ull;
+
+std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
+    h = (h ^ v) * mult;
+    return h ^ (h >> 31);
+}
+
+// One part of a path: four units at a time, each lowered where the volume folds case.
+std::uint64_t parthash(std::u16string_view part, bool fold) {
+    std::uint64_t h = mix(seed, part.size());
+    std::size_t i = 0;
+    const auto unit = [&](std::size_t k) -> std::uint64_t { return fold ? plat::lowerunit(part[k]) : part[k]; };
+    for (; i + 4 <= part.size(); i += 4)
+        h = mix(h, unit(i) | unit(i + 1) << 16 | unit(i + 2) << 32 | unit(i + 3) << 48);
+    std::uint64_t rest = 0;
+    for (int shift = 0; i < part.size(); ++i, shift += 16) rest |= unit(i) << shift;
+    return mix(h, rest);
+}
+
+std::uint64_t within(std::uint64_t folder, std::u16string_view name, bool fold) { return mix(folder, parthash(name, fold)); }
+
+// A whole path, part by part.
+std::uint64_t pathhash(std::u16string_view path, bool fold, const plat::pathrules& rules) {
+    std::uint64_t h = seed;
+    for (std::size_t start = 0; start < path.size();) {
+        std::size_t end = start;
+        while (end < path.size() && !plat::isseparator(path[end], rules)) ++end;
+        if (end > start) h = within(h, path.substr(start, end - start), fold);
+        start = end + 1;
+    }
+    return h;
+}
+
+// What is known of a folder that lines name as their place's folder.
+struct folderfacts {
+    std::uint64_t hash = seed;  // of its spelling, folded by its volume's rules
+    plat::namerules rules;
+    bool there = false;     // a folder is there
+    bool taken = false;     // something that is not a folder has its name
+    bool listed = false;    // it was looked at
+    bool read = false;      // its entries are in the disk's table
+    // The lines of the plan's folders that hold this folder (itself among them), nearest last;
+    // found once all lines are decided.
+    bool above = false;
+    std::vector<std::uint32_t> holders;
+};
+
+// Whether the path lies below the folder (compared as the folder's volume compares names).
+bool inside(std::u16string_view path, std::u16string_view folder, bool fold) {
+    folder = plat::withoutseparators(folder);
+    if (path.size() <= folder.size() || !plat::isseparator(path[folder.size()])) return false;
+    for (std::size_t i = 0; i < folder.size(); ++i)
+        if (path[i] != folder[i] && !(fold && plat::lowerunit(path[i]) == plat::lowerunit(folder[i]))) return false;
+    return true;
+}
+
+// One line's decision, as much of it as the judging needs.
+struct decided {
+    std::uint64_t target = 0;  // key of the place the line moves its item to; 0 for none
+    std::uint64_t own = 0;     // key of the item's own place
+    std::uint32_t folder = noline;  // the place's folder
+    std::uint32_t home = noline;    // the item's own folder
+    outcome kind = outcome::leave;
+    namefault name = namefault::none;
+    bool elsewhere = false;
+    bool intoitself = false;  // a folder's place inside the folder
+};
+
+// Place -> the lines that name it: the first line in one array (no node per place), the others of
+// a place that several lines name beside it.
+class placetable {
+public:
+    void reset(std::size_t n) {
+        std::size_t cap = 16;
+        while (cap < n * 2) cap <<= 1;
+        keys.assign(cap, 0);
+        firsts.assign(cap, noline);
+        crowds.clear();
+        used = 0;
+    }
+    std::uint32_t first(std::uint64_t key) const {
+        const std::size_t i = find(key);
+        return i == npos ? noline : firsts[i];
+    }
+    // The other lines of a place that several lines name; none otherwise.
+    const std::vector<std::uint32_t>* more(std::uint64_t key) const {
+        if (crowds.empty()) return nullptr;
+        const auto it = crowds.find(key);
+        return it == crowds.end() ? nullptr : &it->second;
+    }
+    void add(std::uint64_t key, std::uint32_t line) {
+        if ((used + 1) * 2 > keys.size()) grow();
+        std::size_t i = key & (keys.size() - 1);
+        std::size_t tomb = npos;
+        while (keys[i] != 0 && keys[i] != key) {
+            if (keys[i] == gone && tomb == npos) tomb = i;
+            i = (i + 1) & (keys.size() - 1);
+        }
+        if (keys[i] == 0) {
+            if (tomb != npos) i = tomb;
+            else ++used;
+            keys[i] = key;
+            firsts[i] = line;
+            return;
+        }
+        std::vector<std::uint32_t>& others = crowds[key];
+        if (line < firsts[i]) std::swap(line, firsts[i]);
+        others.insert(std::upper_bound(others.begin(), others.end(), line), line);
+    }
+    void remove(std::uint64_t key, std::uint32_t line) {
+        const std::size_t i = find(key);
+        if (i == npos) return;
+        const auto it = crowds.find(key);
+        if (firsts[i] == line) {
+            if (it == crowds.end()) {
+                keys[i] = gone;
+                firsts[i] = noline;
+                return;
+            }
+            firsts[i] = it->second.front();
+            it->second.erase(it->second.begin());
+        } else if (it != crowds.end()) {
+            const auto at = std::lower_bound(it->second.begin(), it->second.end(), line);
+            if (at != it->second.end() && *at == line) it->second.erase(at);
+        }
+        if (it != crowds.end() && it->second.empty()) crowds.erase(it);
+    }
+
+private:
+    static constexpr std::size_t npos = SIZE_MAX;
+    static constexpr std::uint64_t gone = 1;  // a removed place; keyof never gives 1 to a place
+    std::size_t find(std::uint64_t key) const {
+        if (keys.empty()) return npos;
+        std::size_t i = key & (keys.size() - 1);
+        while (keys[i] != 0) {
+            if (keys[i] == key) return i;
+            i = (i + 1) & (keys.size() - 1);
+        }
+        return npos;
+    }
+    void grow() {
+        std::vector<std::uint64_t> oldkeys = std::move(keys);
+        std::vector<std::uint32_t> oldfirsts = std::move(firsts);
+        std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> oldcrowds = std::move(crowds);
+        reset(oldkeys.size());
+        for (std::size_t i = 0; i < oldkeys.size(); ++i)
+            if (oldkeys[i] > gone) {
+                const std::size_t at = slotfor(oldkeys[i]);
+                keys[at] = oldkeys[i];
+                firsts[at] = oldfirsts[i];
+                ++used;
+            }
+        crowds = std::move(oldcrowds);
+    }
+    std::size_t slotfor(std::uint64_t key) const {
+        std::size_t i = key & (keys.size() - 1);
+        while (keys[i] != 0) i = (i + 1) & (keys.size() - 1);
+        return i;
+    }
+    std::vector<std::uint64_t> keys;
+    std::vector<std::uint32_t> firsts;
+    std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> crowds;
+    std::size_t used = 0;
+};
+
+constexpr std::size_t cyclesteps = 6;  // a rotation of more names than this is shown as a chain
+
+}  // namespace
+
+struct plancheck::state {
+    std::u16string deletefiles;
+    const plat::pathrules& rules;
+    itemlist list;
+    std::u16string text;                     // the plan of a full check in progress, until decided
+    std::vector<std::u16string_view> texts;  // its lines
+
+    std::vector<decided> lines;
+    std::vector<linestate> states;
+    std::unordered_map<std::u16string, std::uint32_t> folderindex;
+    std::vector<folderfacts> folders;
+    keytable disk;   // places the disk holds, in folders that were listed
+    keytable owners; // each item's own place, and its line
+    placetable named;  // place -> the lines that name it
+    bool anyfolder = false;  // some line moves a folder: the lines below it are looked at
+    checkcounts total;
+
+    // The full check's progress: 0 decide, 1 judge, 2 done.
+    int phase = 2;
+    bool ordered = false;  // judged as the working order carries the lines out
+    std::size_t next = 0;
+    std::uint32_t deletefolder = noline;
+
+    state(std::u16string deletefiles, const plat::pathrules& rules) : deletefiles(std::move(deletefiles)), rules(rules) {}
+
+    // The last folder asked for, once for the items' own folders and once for their places'.
+    struct lastfolder {
+        std::u16string key;
+        std::uint32_t index = noline;
+    };
+    lastfolder lasthome, lastplace;
+    decidedmove scratch;  // the decision in hand, whose target's buffer serves every line
+    std::uint32_t folderof(std::u16string_view folder);
+    std::uint32_t folderof(std::u16string_view folder, lastfolder& last) {
+        folder = plat::withoutseparators(folder, rules);
+        if (last.index == noline || folder.size() != last.key.size() ||
+            std::memcmp(folder.data(), last.key.data(), folder.size() * sizeof(char16_t)) != 0) {
+            last.index = folderof(folder);
+            last.key = folder;
+        }
+        return last.index;
+    }
+    void listfolder(folderfacts& f, std::u16string_view path);
+    decided decide(std::size_t i, std::u16string_view line);
+    // The key of the place of this name in the folder.
+    std::uint64_t placekey(std::uint32_t folder, std::u16string_view name) const {
+        return keyof(within(folders[folder].hash, name, folders[folder].rules.foldscase));
+    }
+    void place(std::uint32_t line);
+    void unplace(std::uint32_t line);
+    linestate judge(std::uint32_t i);
+    std::uint32_t firstmover(std::uint64_t target, std::uint32_t before) const;
+    bool moves(std::uint32_t i) const { return lines[i].kind == outcome::rename || lines[i].kind == outcome::remove; }
+    std::uint32_t insidemoved(std::uint32_t i);
+    bool cycles(std::uint32_t i, std::uint32_t j) const;
+    void count(const linestate& l, int sign);
+    void dependents(std::uint32_t i, std::vector<std::uint32_t>& out) const;
+    void followfailures();
+};
+
+std::uint32_t plancheck::state::folderof(std::u16string_view folder) {
+    folder = plat::withoutseparators(folder, rules);
+    auto [it, fresh] = folderindex.try_emplace(std::u16string(folder), std::uint32_t(folders.size()));
+    if (!fresh) return it->second;
+    folderfacts f;
+    f.rules = plat::volumerules(folder);
+    f.hash = pathhash(folder, f.rules.foldscase, rules);
+    folders.push_back(f);
+    return it->second;
+}
+
+// Reads the folder's entries into the disk's table, once.
+void plancheck::state::listfolder(folderfacts& f, std::u16string_view path) {
+    f.listed = true;
+    std::vector<plat::direntry> entries;
+    plat::folderid id;
+    if (plat::readfolder(path, entries, id)) {
+        f.there = f.read = true;
+        for (const plat::direntry& e : entries)
+            disk.add(keyof(within(f.hash, e.name, f.rules.foldscase)), 0);
+        return;
+    }
+    const std::int64_t q = plat::querypath(path);
+    f.there = q == -2;  // a folder that cannot be listed: its names are not known
+    f.taken = q >= 0;
+}
+
+decided plancheck::state::decide(std::size_t i, std::u16string_view line) {
+    const fileinfo& f = list[i];
+    decided d;
+    const std::uint32_t home = folderof(f.path, lasthome);
+    d.home = home;
+    d.own = placekey(home, f.filename());
+    decidedmove& m = scratch;
+    decideline(f, line, deletefiles, rules, m);
+    d.kind = m.kind;
+    if (!m.moves()) return d;
+    // A folder's line may end in separators; a file's may not, and then names nothing.
+    const std::u16string_view target = f.type == 0 ? plat::withoutseparators(m.target, rules) : std::u16string_view(m.target);
+    const std::u16string_view folder = plat::dirpart(target, rules);
+    const std::u16string_view name = target.substr(folder.size());
+    d.folder = folderof(folder, lastplace);
+    folderfacts& at = folders[d.folder];
+    if (!at.listed) listfolder(at, plat::withoutseparators(folder, rules));
+    d.target = placekey(d.folder, name);
+    if (m.kind == outcome::rename) d.name = checkname(name, at.rules, rules);
+    d.elsewhere = m.kind == outcome::rename && d.folder != home;
+    if (m.kind == outcome::remove) deletefolder = d.folder;
+    if (f.type == 0) {
+        anyfolder = true;
+        d.intoitself = inside(target, f.url, folders[home].rules.foldscase);
+    }
+    // Whether the item is still there is known where its folder is read: it is read once, as the
+    // places' folders are, since most items are renamed where they lie.
+    folderfacts& own = folders[home];
+    if (!own.listed) listfolder(own, plat::withoutseparators(f.path, rules));
+    return d;
+}
+
+void plancheck::state::place(std::uint32_t line) {
+    if (lines[line].target != 0) named.add(lines[line].target, line);
+}
+
+void plancheck::state::unplace(std::uint32_t line) {
+    if (lines[line].target != 0) named.remove(lines[line].target, line);
+}
+
+// The first line before the given one that names the place and moves its item there.
+std::uint32_t plancheck::state::firstmover(std::uint64_t target, std::uint32_t before) const {
+    const std::uint32_t first = named.first(target);
+    if (first == noline || first >= before) return noline;
+    if (!states[first].fails) return first;
+    if (const std::vector<std::uint32_t>* more = named.more(target))
+        for (const std::uint32_t k : *more) {
+            if (k >= before) break;
+            if (!states[k].fails) return k;
+        }
+    return noline;
+}
+
+// The earlier line that moves a folder holding the item away, if one does and succeeds.
+std::uint32_t plancheck::state::insidemoved(std::uint32_t i) {
+    if (!anyfolder) return noline;
+    folderfacts& home = folders[lines[i].home];
+    if (!home.above) {
+        // Each folder above the item, as a place of its own volume's spelling: the item's own
+        // folder's rules stand for every level above it, which is where the plan's folders lie.
+        home.above = true;
+        const fileinfo& f = list[i];
+        const std::u16string_view path = f.path;
+        std::uint64_t h = seed;
+        for (std::size_t start = 0; start < path.size();) {
+            std::size_t end = start;
+            while (end < path.size() && !plat::isseparator(path[end], rules)) ++end;
+            if (end == start) {
+                ++start;
+                continue;
+            }
+            h = within(h, path.substr(start, end - start), home.rules.foldscase);
+            start = end + 1;
+            const std::uint32_t j = owners.value(keyof(h));
+            if (j != noline && list[j].type == 0) home.holders.push_back(j);
+        }
+    }
+    for (const std::uint32_t j : home.holders)
+        if (j < i && moves(j) && !states[j].fails) return j;
+    return noline;
+}
+
+// Whether the line j, which moves away the item whose place line i takes, leads round to line i.
+bool plancheck::state::cycles(std::uint32_t i, std::uint32_t j) const {
+    for (std::size_t step = 0; step < cyclesteps && j != noline; ++step) {
+        if (!moves(j) || lines[j].target == 0) return false;
+        const std::uint32_t k = owners.value(lines[j].target);
+        if (k == i) return true;
+        if (k == j) return false;
+        j = k;
+    }
+    return false;
+}
+
+linestate plancheck::state::judge(std::uint32_t i) {
+    const decided& d = lines[i];
+    linestate l;
+    l.kind = d.kind;
+    l.elsewhere = d.elsewhere;
+    const auto fail = [&](problem why, std::uint32_t other = noline) {
+        l.why = why;
+        l.other = other;
+        l.fails = true;
+        return l;
+    };
+    if (d.kind != outcome::rename && d.kind != outcome::remove) return l;
+    const folderfacts& at = folders[d.folder];
+    if (d.name != namefault::none) {
+        l.name = d.name;
+        return fail(problem::badname);
+    }
+    if (folders[d.home].read && !disk.has(d.own)) return fail(problem::missing);
+    if (d.intoitself) return fail(problem::intoitself);
+    if (d.kind == outcome::remove && at.taken) return fail(problem::nodelete);
+    if (const std::uint32_t k = owners.value(d.own); k != i && k != noline && moves(k) && !states[k].fails)
+        return fail(problem::gone, k);
+    if (const std::uint32_t k = ordered ? noline : insidemoved(i); k != noline) return fail(problem::inside, k);
+    if (d.kind == outcome::rename && !at.there) return fail(problem::nofolder);
+    if (const std::uint32_t k = firstmover(d.target, i); k != noline) return fail(problem::duplicate, k);
+    const std::uint32_t j = owners.value(d.target);
+    if (j != noline && j != i && ordered) {
+        // Whether the other line frees the place is settled once every line is judged.
+        if (!moves(j)) return fail(d.kind == outcome::remove ? problem::deleteheld : problem::exists, j);
+    } else if (j != noline && j != i) {
+        if (j > i && moves(j)) return fail(cycles(i, j) ? problem::cycle : problem::later, j);
+        if (j > i || !moves(j) || states[j].fails) return fail(d.kind == outcome::remove ? problem::deleteheld : problem::exists, j);
+    } else if (j == noline && disk.has(d.target)) {
+        return fail(d.kind == outcome::remove ? problem::deleteheld : problem::exists);
+    }
+    // Nothing stops it; still, another line names the same place.
+    if (const std::vector<std::uint32_t>* more = named.more(d.target)) {
+        const std::uint32_t first = named.first(d.target);
+        l.why = problem::duplicate;
+        l.other = first == i ? more->front() : first;
+    }
+    return l;
+}
+
+void plancheck::state::count(const linestate& l, int sign) {
+    if (l.why == problem::none) return;
+    total.flagged += sign;
+    total.failing += l.fails ? sign : 0;
+    total.bykind[static_cast<std::size_t>(l.why)] += sign;
+}
+
+// The lines whose judgement may follow from line i's: those naming the same place, those naming
+// its item's place, and those of the items inside it.
+void plancheck::state::dependents(std::uint32_t i, std::vector<std::uint32_t>& out) const {
+    const auto add = [&](std::uint64_t target) {
+        const std::uint32_t first = named.first(target);
+        if (first == noline) return;
+        out.push_back(first);
+        if (const std::vector<std::uint32_t>* more = named.more(target)) out.insert(out.end(), more->begin(), more->end());
+    };
+    if (lines[i].target) add(lines[i].target);
+    add(lines[i].own);
+    if (list[i].type != 0) return;
+    // The list is sorted by url: whatever lies inside the folder follows it.
+    const std::u16string_view url = list[i].url;
+    for (std::uint32_t k = i + 1; k < list.size(); ++k) {
+        const std::u16string_view other = list[k].url;
+        if (other.size() <= url.size() || !plat::isseparator(other[url.size()], rules)) break;
+        bool same = true;
+        for (std::size_t c = 0; c < url.size() && same; ++c) same = plat::lowerunit(other[c]) == plat::lowerunit(url[c]);
+        if (!same) break;
+        out.push_back(k);
+    }
+}
+
+plancheck::plancheck(std::u16string deletefiles, const plat::pathrules& rules)
+    : s(std::make_unique<state>(std::move(deletefiles), rules)) {}
+plancheck::~plancheck() = default;
+
+void plancheck::startordered(const itemlist& list, std::u16string text) {
+    start(list, std::move(text));
+    s->ordered = true;
+}
+
+void plancheck::start(const itemlist& list, std::u16string text) {
+    state& c = *s;
+    c.ordered = false;
+    c.list.copyfrom(list);
+    c.text = std::move(text);
+    c.texts = planlines(c.text);
+    c.lines.assign(list.size(), decided{});
+    c.states.assign(list.size(), linestate{});
+    c.folderindex.clear();
+    c.folders.clear();
+    c.lasthome = c.lastplace = {};
+    c.disk.reset(list.size());
+    c.owners.reset(list.size());
+    c.named.reset(list.size());
+    c.anyfolder = false;
+    c.total = {};
+    c.total.lines = c.texts.size();
+    c.total.items = list.size();
+    c.phase = c.texts.size() == list.size() ? 0 : 2;
+    c.next = 0;
+    if (c.phase == 2) {
+        c.lines.clear();
+        c.states.clear();
+        c.texts.clear();
+        c.text.clear();
+    }
+}
+
+void plancheck::setdeletefiles(std::u16string deletefiles) { s->deletefiles = std::move(deletefiles); }
+
+void plancheck::known(const itemlist& collected, const std::vector<std::u16string>& folders) {
+    state& c = *s;
+    if (c.phase != 0 || c.next != 0) return;
+    for (const std::u16string& folder : folders) {
+        folderfacts& f = c.folders[c.folderof(folder)];
+        f.listed = f.there = f.read = true;
+    }
+    for (const fileinfo& f : collected) {
+        const std::uint32_t home = c.folderof(f.path, c.lasthome);
+        if (c.folders[home].listed) c.disk.add(c.placekey(home, f.filename()), 0);
+    }
+}
+
+void plancheck::misfit(const itemlist& list, std::size_t lines) {
+    s->list.copyfrom(list);
+    s->texts.clear();
+    s->text.clear();
+    s->lines.clear();
+    s->states.clear();
+    s->total = {};
+    s->total.lines = lines;
+    s->total.items = list.size();
+    s->phase = 2;
+}
+
+bool plancheck::step(std::size_t budget) {
+    state& c = *s;
+    const std::size_t n = c.lines.size();
+    while (c.phase < 2 && budget > 0) {
+        const std::size_t end = std::min(n, c.next + std::min(budget, n));
+        budget -= std::min(budget, end - c.next);
+        if (c.phase == 0) {
+            for (std::size_t i = c.next; i < end; ++i) {
+                c.lines[i] = c.decide(i, c.texts[i]);
+                c.owners.add(c.lines[i].own, std::uint32_t(i));
+            }
+        } else {
+            for (std::size_t i = c.next; i < end; ++i) {
+                c.states[i] = c.judge(std::uint32_t(i));
+                c.count(c.states[i], 1);
+            }
+        }
+        c.next = end;
+        if (c.next == n) {
+            if (c.phase == 0) {
+                // Every line is placed once all are decided, in list order.
+                for (std::uint32_t i = 0; i < n; ++i) c.place(i);
+                c.texts = {};
+                c.text = {};
+            }
+            ++c.phase;
+            c.next = 0;
+            if (c.phase == 2 && c.ordered) c.followfailures();
+        }
+    }
+    return c.phase == 2;
+}
+
+bool plancheck::done() const { return s->phase == 2; }
+
+// In the working order a line waits for the line whose item holds its target's place: where that
+// line fails, its item stays, and the waiting line fails too, and so on along the chain.
+void plancheck::state::followfailures() {
+    std::vector<std::uint32_t> work;
+    for (std::uint32_t i = 0; i < states.size(); ++i)
+        if (states[i].fails) work.push_back(i);
+    const auto stays = [&](std::uint32_t i, std::uint32_t j) {
+        if (i == j || states[i].fails || !moves(i)) return;
+        count(states[i], -1);
+        states[i].why = lines[i].kind == outcome::remove ? problem::deleteheld : problem::exists;
+        states[i].fails = true;
+        states[i].other = j;
+        count(states[i], 1);
+        work.push_back(i);
+    };
+    while (!work.empty()) {
+        const std::uint32_t j = work.back();
+        work.pop_back();
+        const std::uint32_t first = named.first(lines[j].own);
+        if (first == noline) continue;
+        stays(first, j);
+        if (const std::vector<std::uint32_t>* more = named.more(lines[j].own))
+            for (const std::uint32_t k : *more) stays(k, j);
+    }
+}
+
+std::vector<std::uint32_t> plancheck::edit(std::size_t first, const std::vector<std::u16string_view>& lines) {
+    state& c = *s;
+    std::vector<std::uint32_t> changed;
+    if (c.phase != 2 || c.ordered || first + lines.size() > c.lines.size()) return changed;
+    std::vector<std::uint32_t> work;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const std::uint32_t i = std::uint32_t(first + k);
+        c.dependents(i, work);  // those who named the old place, or looked at the old decision
+        c.unplace(i);
+        c.lines[i] = c.decide(i, lines[k]);
+        c.place(i);
+        work.push_back(i);
+        c.dependents(i, work);
+    }
+    // Judged again in list order: a line's judgement rests on the earlier lines' only, except
+    // for whether a later line moves its item at all, which an edit has just settled.
+    std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, std::greater<>> queue(work.begin(), work.end());
+    std::uint32_t last = noline;
+    while (!queue.empty()) {
+        const std::uint32_t i = queue.top();
+        queue.pop();
+        if (i == last) continue;
+        last = i;
+        const linestate now = c.judge(i);
+        const linestate& was = c.states[i];
+        if (now.why == was.why && now.fails == was.fails && now.other == was.other && now.kind == was.kind &&
+            now.name == was.name && now.elsewhere == was.elsewhere)
+            continue;
+        c.count(was, -1);
+        c.states[i] = now;
+        c.count(now, 1);
+        changed.push_back(i);
+        std::vector<std::uint32_t> more;
+        c.dependents(i, more);
+        for (const std::uint32_t k : more)
+            if (k != i) queue.push(k);
+    }
+    std::sort(changed.begin(), changed.end());
+    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+    return changed;
+}
+
+const linestate& plancheck::at(std::size_t line) const {
+    static const linestate none;
+    return line < s->states.size() ? s->states[line] : none;
+}
+std::size_t plancheck::size() const { return s->states.size(); }
+const checkcounts& plancheck::counts() const { return s->total; }
+
+std::size_t plancheck::nextproblem(std::size_t after) const {
+    for (std::size_t i = after == noline ? 0 : after + 1; i < s->states.size(); ++i)
+        if (s->states[i].why != problem::none) return i;
+    return noline;
+}
+
+std::size_t plancheck::previousproblem(std::size_t before) const {
+    for (std::size_t i = std::min(before, s->states.size()); i > 0; --i)
+        if (s->states[i - 1].why != problem::none) return i - 1;
+    return noline;
+}
+
+namespace {
+
+void appendnumber(std::u16string& text, std::size_t n) {
+    for (const char c : std::to_string(n)) text.push_back(static_cast<char16_t>(c));
+}
+
+// "第 N 行", lines counted from 1 as the editor numbers them.
+std::u16string lineword(std::uint32_t line) {
+    std::u16string text = u"第 ";
+    appendnumber(text, std::size_t(line) + 1);
+    return text + u" 行";
+}
+
+std::u16string_view namewhy(namefault f) {
+    switch (f) {
+    case namefault::empty: return u"名称为空（目标是项目所在的文件夹）";
+    case namefault::dots: return u"名称不能是 . 或 ..";
+    case namefault::toolong: return u"名称过长，超出该磁盘允许的长度";
+    case namefault::character: return u"名称含有该磁盘不允许的字符（< > : \" | ? * 或控制字符）";
+    case namefault::ending: return u"名称不能以空格或点结尾";
+    case namefault::device: return u"名称是设备名（CON、PRN、AUX、NUL、COM0–9、LPT0–9）";
+    case namefault::none: break;
+    }
+    return u"";
+}
+
+constexpr std::u16string_view kindwords[problemkinds] = {
+    u"", u"重名", u"目标已存在", u"须等后面的行先移走", u"循环互换", u"目标文件夹不存在", u"名称无效",
+    u"deletefiles 中已有同名", u"deletefiles 无法创建", u"所在文件夹先被移走", u"项目已被前面的行移走",
+    u"项目已不在原处", u"文件夹不能移入自身",
+};
+
+}  // namespace
+
+std::u16string describeline(const linestate& l, std::u16string_view line) {
+    std::u16string text;
+    switch (l.kind) {
+    case outcome::leave: text = u"保持不变"; break;
+    case outcome::skip: text = u"不处理"; break;
+    case outcome::remove: text = u"移入 deletefiles"; break;
+    case outcome::rename:
+        text = l.elsewhere ? u"移动到：" : u"重命名为：";
+        text.append(line);
+        break;
+    }
+    if (l.why == problem::none) return text;
+    text += l.fails ? u"\n将失败：" : u"\n注意：";
+    const bool named = l.other != noline;
+    switch (l.why) {
+    case problem::duplicate:
+        text += l.fails ? u"与" + lineword(l.other) + u"的目标相同，该行先完成" : lineword(l.other) + u"也以此为目标，后者将失败";
+        break;
+    case problem::exists:
+        text += named ? u"目标是" + lineword(l.other) + u"的项目，它不会被移走" : std::u16string(u"目标已存在");
+        break;
+    case problem::later: text += u"目标是" + lineword(l.other) + u"的项目，按列表顺序它之后才被移走"; break;
+    case problem::cycle: text += u"与" + lineword(l.other) + u"循环互换名称，按列表顺序无法完成"; break;
+    case problem::nofolder: text += u"目标文件夹不存在"; break;
+    case problem::badname: text += namewhy(l.name); break;
+    case problem::deleteheld:
+        text += u"deletefiles 中已有同名项目";
+        if (named) text += u"（" + lineword(l.other) + u"）";
+        break;
+    case problem::nodelete: text += u"deletefiles 被一个文件占用，无法创建该文件夹"; break;
+    case problem::inside: text += u"所在文件夹已由" + lineword(l.other) + u"先移走"; break;
+    case problem::gone: text += u"同一项目已由" + lineword(l.other) + u"移走"; break;
+    case problem::missing: text += u"项目已不在原处（被删除或移走）"; break;
+    case problem::intoitself: text += u"文件夹不能移入它自身之中"; break;
+    case problem::none: break;
+    }
+    return text;
+}
+
+std::u16string describecounts(const checkcounts& c) {
+    std::u16string text;
+    if (!c.fits()) {
+        text = c.lines > c.items ? u"清单多了 " : u"清单少了 ";
+        appendnumber(text, c.lines > c.items ? c.lines - c.items : c.items - c.lines);
+        text += u" 行（共 ";
+        appendnumber(text, c.lines);
+        text += u" 行，应为 ";
+        appendnumber(text, c.items);
+        text += u" 行）";
+        return text;
+    }
+    if (c.flagged == 0) return text;
+    appendnumber(text, c.failing);
+    text += u" 行将失败";
+    bool first = true;
+    for (std::size_t k = 1; k < problemkinds; ++k) {
+        if (c.bykind[k] == 0) continue;
+        text += first ? u"：" : u"，";
+        first = false;
+        text += kindwords[k];
+        text += u' ';
+        appendnumber(text, c.bykind[k]);
+    }
+    return text;
+}
