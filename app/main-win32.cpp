@@ -50,7 +50,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
         // Folders dropped onto the program's icon, "Send to" and shortcuts with arguments: the
         // paths are taken as a drop of them would be, once the window shows, so that a long
         // collection has its progress window; "quillory.exe --undo [JOURNAL]" loads an undo plan.
-        uievent first = startevent(commandline(), plat::currentfolder());
+        uievent first = startup(commandline(), plat::exepath());
         if (first.kind != eventkind::other) window.queue.push_back(std::move(first));
         for (;;) {
             const uievent e = window.nextevent();

@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     // "quillory --undo [JOURNAL]" loads an undo plan the same way.
     std::vector<std::u16string> args;
     for (int i = 1; i < argc; ++i) args.push_back(plat::namefrombytes(argv[i]));
-    const uievent first = startevent(args, plat::currentfolder());
+    const uievent first = startup(args, plat::exepath());
     if (first.kind != eventkind::other) QTimer::singleShot(0, &window, [&window, &first] { window.handle(first); });
     app.exec();
     // Closing asks nothing and saves nothing: the exit code is always 0.

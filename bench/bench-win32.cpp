@@ -1,5 +1,6 @@
-// The Windows benchmark: collection and a batch of renames through the real layer, each beside a
-// bare loop of the system's own calls over the same tree, measured in the same run.
+// The Windows benchmark: collection, the plan written into the program's Win32 editor, and a batch
+// of renames through the real layer, each beside a bare loop of the system's own calls (or of
+// Scintilla's messages) over the same tree, measured in the same run.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -15,13 +16,19 @@
 #include <string>
 #include <vector>
 
+#include <Scintilla.h>
+
 #include "apply.h"
 #include "collect.h"
+#include "plan-editor.h"
 #include "plan.h"
 #include "platform.h"
 #include "session.h"
+#include "started.h"
 #include "testhost.h"
+#include "win32-host.h"
 #include "win32.h"
+#include "window.h"
 
 namespace {
 
@@ -192,6 +199,94 @@ double barerenames(const std::wstring& folder, std::size_t n) {
     return now() - t;
 }
 
+// The plan editor as the program makes it and drives it: the Win32 port configured by the window's
+// own code, shown on the screen, written through the program's host.
+struct shown {
+    HWND frame = nullptr, window = nullptr;
+    win32host ui;
+    shown() {
+        // A child of a shown window, as in the program.
+        frame = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+        window = CreateWindowExW(0, L"Scintilla", L"", WS_CHILD | WS_VISIBLE, 0, 0, 780, 560, frame, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+        check(frame && window, "making the editor's window");
+        planeditor::configure(window, 96);
+        ui.bindeditor(window);
+        settle();
+    }
+    ~shown() { DestroyWindow(frame); }
+    // The window's messages until none is left, its paint among them, as the program's loop takes them.
+    void settle() const {
+        MSG m;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+        UpdateWindow(window);
+    }
+};
+
+// The records' plan and labels written into the shown editor, until it has painted them.
+double render(shown& e, session& s) {
+    const double t = now();
+    renderplan(s);
+    e.settle();
+    return now() - t;
+}
+
+// The same text and labels as bare messages, without notifications, the editor's drawing held off
+// and its margin waiting for one paint from the start (see win32host::editing), so that the loop
+// makes no call to the system per line: what Scintilla itself costs, until the editor has painted
+// them.
+double barerender(shown& e, const session& s) {
+    std::string text;
+    std::vector<std::string> labels(s.showlist.size());
+    for (std::size_t i = 0; i < s.showlist.size(); ++i) {
+        const fileinfo& f = s.showlist[i];
+        if (i) text += '\n';
+        text += plat::toutf8(f.filename());
+        labels[i] = (f.type == 0 ? "[D]" : "[F]") + plat::toutf8(f.filename());
+    }
+    e.ui.send(SCI_SETTEXT, 0, reinterpret_cast<std::intptr_t>(""));
+    e.settle();
+    const double t = now();
+    SendMessageW(e.window, WM_SETREDRAW, FALSE, 0);
+    e.ui.send(SCI_MARKERDEFINE, 0, e.ui.send(SCI_MARKERSYMBOLDEFINED, 0, 0));
+    const std::intptr_t events = e.ui.send(SCI_GETMODEVENTMASK, 0, 0);
+    e.ui.send(SCI_SETMODEVENTMASK, 0, 0);
+    e.ui.send(SCI_SETTEXT, 0, reinterpret_cast<std::intptr_t>(text.c_str()));
+    for (std::size_t i = 0; i < labels.size(); ++i) e.ui.send(SCI_MARGINSETTEXT, i, reinterpret_cast<std::intptr_t>(labels[i].c_str()));
+    e.ui.send(SCI_SETMODEVENTMASK, static_cast<std::uintptr_t>(events), 0);
+    SendMessageW(e.window, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(e.window, nullptr, FALSE);
+    e.settle();
+    return now() - t;
+}
+
+// The folder through the program's own window, as a user takes it with "包括子文件夹" ticked: from the
+// drop until the window has shown the plan and gone idle (its progress window came and went).
+// Under Wine without a window manager every top-level window that closes (the progress window) waits
+// two seconds for one to answer: run the benchmark inside a Wine desktop
+// (wine explorer /desktop=bench,1600x1200 quillory_bench.exe), where nothing waits.
+double throughwindow(const std::wstring& folder) {
+    startonce();
+    win32host ui;
+    session s(ui);
+    ui.noticebox = [](std::u16string_view) {};
+    ui.questionbox = [](std::u16string_view, std::u16string_view) { return false; };
+    mainwindow w(s, ui, GetModuleHandleW(nullptr));
+    w.relayout();
+    w.hook();
+    ShowWindow(w.handle, SW_SHOWNORMAL);
+    w.settle();
+    SendMessageW(w.at(element::subfolders), BM_SETCHECK, BST_CHECKED, 0);
+    const double t = now();
+    w.queue.push_back({eventkind::drop, origin::pathbox, {text(folder)}});
+    w.settle();
+    UpdateWindow(w.handle);
+    const double elapsed = now() - t;
+    check(s.showlist.size() > 1, "taking the folder through the window");
+    return elapsed;
+}
+
 std::wstring tempfolder() {
     wchar_t buffer[MAX_PATH + 1];
     const DWORD n = GetTempPathW(MAX_PATH + 1, buffer);
@@ -241,6 +336,23 @@ int wmain(int argc, wchar_t** argv) {
                   << " s, " << median(layer) / median(ref) << " x the FindFirstFileW walk" << std::endl;
         report("collectitems, subfolders, " + std::to_string(s.filelist.size()) + " entries", "FindFirstFileW walk",
                median(ours), median(ref), 1.5);
+
+        // The same records written as the plan, with their labels, into the program's editor.
+        shown e;
+        session into{e.ui};
+        into.showlist = std::move(s.showlist);
+        std::vector<double> drawn, bare;
+        for (int r = 0; r < runs; ++r) {
+            bare.push_back(barerender(e, into));
+            drawn.push_back(render(e, into));
+        }
+        report("renderplan into the shown Win32 editor, " + std::to_string(into.showlist.size()) + " lines",
+               "SCI_SETTEXT + SCI_MARGINSETTEXT, drawing held", median(drawn), median(bare), 1.2);
+
+        std::vector<double> window;
+        for (int r = 0; r < runs; ++r) window.push_back(throughwindow(big));
+        report("the folder dropped on the window, subfolders", "FindFirstFileW walk + the bare render", median(window),
+               median(ref) + median(bare), 1.3);
     }
     wipe(big);
 

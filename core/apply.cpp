@@ -101,6 +101,9 @@ struct counts {
     std::int32_t failed = 0;
     std::int32_t deleted = 0;
     std::int32_t ignored = 0;
+    // Of the failed, those that another program kept in use (on Windows a folder with a file open
+    // inside): applying again later may take them.
+    std::int32_t inuse = 0;
 };
 
 std::u16string summaryof(const counts& c) {
@@ -110,7 +113,13 @@ std::u16string summaryof(const counts& c) {
     appendnumber(text, c.renamed);
     text += u"项；\r\n重命名操作失败";
     appendnumber(text, c.failed);
-    text += u"项；\r\n删除成功";
+    text += u"项；";
+    if (c.inuse > 0) {
+        text += u"\r\n其中";
+        appendnumber(text, c.inuse);
+        text += u"项正在使用中，请选“否”保留清单，稍后再次执行；";
+    }
+    text += u"\r\n删除成功";
     appendnumber(text, c.deleted);
     text += u"项。\r\n另忽略";
     appendnumber(text, c.ignored);
@@ -147,6 +156,7 @@ void settle(fileinfo& f, const decidedmove& d, bool done, const plat::movenote& 
     if (d.kind == outcome::rename) f.newurl = d.target;
     f.renamed = -1;
     ++c.failed;
+    if (note.inuse) ++c.inuse;
 }
 
 // A name that the place's volume refuses (Windows' characters on a FAT or NTFS volume, a name too

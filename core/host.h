@@ -46,6 +46,10 @@ public:
     virtual bool question(std::u16string_view title, std::u16string_view text) = 0;
     // One Scintilla message to the plan editor.
     virtual std::intptr_t send(unsigned int message, std::uintptr_t wparam = 0, std::intptr_t lparam = 0) = 0;
+    // A run of changes to the plan editor begins or ends, one per line, a million at a time (the
+    // labels, the marks): a host whose editor asks the window system to redraw at every change may
+    // hold its drawing until the run ends, and draw it once. Runs may nest.
+    virtual void editing(bool begins) { (void)begins; }
     // How far a long stage has come: done of all items (all is 0 while unknown). The core calls it
     // when a stage meets its first item and then every few tens of milliseconds of work, also from
     // inside one long item (a large copy across file systems), never per item; the host decides

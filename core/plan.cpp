@@ -22,9 +22,15 @@ constexpr int labelstyle = 1;             // the margin labels
 constexpr int labelmargin = 1;
 }  // namespace
 
-quietedits::quietedits(host& ui) : ui(ui), events(ui.send(SCI_GETMODEVENTMASK)) { ui.send(SCI_SETMODEVENTMASK, 0); }
+quietedits::quietedits(host& ui) : ui(ui), events(ui.send(SCI_GETMODEVENTMASK)) {
+    ui.send(SCI_SETMODEVENTMASK, 0);
+    ui.editing(true);
+}
 
-quietedits::~quietedits() { ui.send(SCI_SETMODEVENTMASK, static_cast<std::uintptr_t>(events)); }
+quietedits::~quietedits() {
+    ui.editing(false);
+    ui.send(SCI_SETMODEVENTMASK, static_cast<std::uintptr_t>(events));
+}
 
 namespace {
 // Each record added one line feed: any other line feed, or any carriage return, came from a text.

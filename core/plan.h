@@ -15,8 +15,8 @@ extern const std::u16string_view linecountnotice;  // the edited plan has more o
 
 // While one lives, the plan editor sends no modification notifications, and the mask it had comes
 // back at the end. Nothing in the program listens for them, and a command that changes a million
-// lines or labels would otherwise pay for a million signals; the editor's own upkeep (redraw,
-// undo, line positions) goes on as before.
+// lines or labels would otherwise pay for a million signals; the editor's own upkeep (undo, line
+// positions) goes on as before, and the host may hold its drawing until the end (host::editing).
 class quietedits {
 public:
     explicit quietedits(host& ui);

@@ -112,6 +112,14 @@ bool syspath(std::u16string_view path, std::wstring& out) {
     return out.size() <= classiclength || longform(out);
 }
 
+bool joinpath(std::wstring& folder, std::wstring_view name, std::wstring& out) {
+    out.assign(folder).append(name);
+    if (out.size() <= classiclength) return true;
+    if (!longform(folder)) return false;
+    out.assign(folder).append(name);
+    return true;
+}
+
 bool trustsids(std::wstring_view fsname, DWORD flags, bool remote) {
     (void)flags;
     // A redirector passes on the server's file system name, while the IDs it reports are its own
@@ -413,8 +421,12 @@ bool dotname(const wchar_t* name, std::size_t length) {
 
 // Today's way, for file systems that list no IDs: the entries by FindFirstFileW, each opened for
 // its identity. A record must know its item, or a plan could move an item that took its name since.
-bool findlisting(const std::wstring& folder, std::vector<direntry>& entries) {
-    const std::wstring pattern = folder + L"*.*";
+bool findlisting(std::wstring& folder, std::vector<direntry>& entries) {
+    std::wstring pattern;
+    if (!win::joinpath(folder, L"*.*", pattern)) {
+        entries.clear();
+        return false;
+    }
     WIN32_FIND_DATAW data;
     const HANDLE h = FindFirstFileW(pattern.c_str(), &data);
     if (h == INVALID_HANDLE_VALUE) {
@@ -440,8 +452,7 @@ bool findlisting(const std::wstring& folder, std::vector<direntry>& entries) {
         d.name.assign(reinterpret_cast<const char16_t*>(name));
         // A reused entry must never keep the identity of the item that stood at its place in an
         // earlier listing.
-        entrypath.assign(folder).append(name);
-        if (!win::fileid(entrypath, d.id, true)) d.id = {};
+        if (!win::joinpath(folder, name, entrypath) || !win::fileid(entrypath, d.id, true)) d.id = {};
     } while (FindNextFileW(h, &data));
     FindClose(h);
     entries.resize(count);
@@ -465,7 +476,7 @@ enum class bulk { done, unsupported, failed, stopped };
 // FileIdBothDirectoryInfo (64-bit). narrow: whether the volume's 64-bit IDs are its IDs, asked
 // only when the 64-bit class is to be used. A volume that refused the wider class once is not asked
 // for it again.
-bulk bulklisting(HANDLE h, const std::wstring& folder, const win::volume& v, win::knownvolume* known,
+bulk bulklisting(HANDLE h, std::wstring& folder, const win::volume& v, win::knownvolume* known,
                  const std::function<bool()>& narrow, std::vector<direntry>& entries) {
     // 64 KiB a call: the most one network round trip carries.
     static thread_local std::vector<std::uint64_t> buffer(65536 / 8);
@@ -528,8 +539,9 @@ bulk bulklisting(HANDLE h, const std::wstring& folder, const win::volume& v, win
                     d.id = e.id;
                 } else {
                     // A file system that lists no ID for this entry: it is looked up.
-                    entrypath.assign(folder).append(e.name, e.length);
-                    if (!win::fileid(entrypath, d.id, true)) d.id = {};
+                    if (!win::joinpath(folder, std::wstring_view(e.name, e.length), entrypath) ||
+                        !win::fileid(entrypath, d.id, true))
+                        d.id = {};
                 }
             }
             if (next == 0) break;

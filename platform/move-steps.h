@@ -46,6 +46,7 @@ enum class result {
     across,   // the target lies on another file system or volume: the step cannot be a rename
     changed,  // another item than the one looked at was found, and the step was taken back
     unmoved,  // the system reported a rename done that did nothing (the look after tells)
+    inuse,    // another program kept the item (or something below the folder) in use through every try
     failed,   // anything else; nothing changed
 };
 

@@ -289,6 +289,30 @@ bool openinside(const std::wstring& f, HANDLE& h, win::volume& v, itemid& id, bo
     return true;
 }
 
+// Whether the item is a folder, by its open handle where it has one.
+bool isfolder(const std::wstring& path, const steps::looked& source) {
+    if (source.h != INVALID_HANDLE_VALUE) {
+        FILE_BASIC_INFO basic;
+        if (GetFileInformationByHandleEx(source.h, FileBasicInfo, &basic, sizeof basic))
+            return (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    }
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Whether the target is another name of the source file (a hard link), which NTFS takes away in
+// the rename even when told not to replace anything: such a target exists, as on POSIX. Asked only
+// of a file with more than one name, so a rename costs one question more.
+bool otherlink(const std::wstring& to, const steps::looked& source) {
+    FILE_STANDARD_INFO standard;
+    if (source.h == INVALID_HANDLE_VALUE || !source.id.known() ||
+        !GetFileInformationByHandleEx(source.h, FileStandardInfo, &standard, sizeof standard) || standard.Directory ||
+        standard.NumberOfLinks < 2)
+        return false;
+    itemid target;
+    return win::fileid(to, target, true) && target == source.id;
+}
+
 }  // namespace
 
 namespace steps {
@@ -343,18 +367,41 @@ bool spelled(const syspath& path) {
 
 // Windows refuses a move to another volume without MOVEFILE_COPY_ALLOWED, but Wine copies all the
 // same: asked first, the copy is always the layer's own, so that it can be checked and taken back.
+// A folder that Windows will not move while anything below it is open (Explorer making thumbnails
+// of photos just renamed, the search indexer, an open document: "access denied", whatever their
+// sharing), or an item another program holds for a moment, is tried again a few times within
+// about a second before the move counts failed.
 result rename(const syspath& from, const syspath& to, looked& source) {
     if (source.id.known() && apart(source.id.dev, to)) return result::across;
-    const bool ok = source.h != INVALID_HANDLE_VALUE ? renameopen(source.h, to) : MoveFileExW(from.c_str(), to.c_str(), 0);
-    if (ok) return result::done;
-    switch (GetLastError()) {
-    case ERROR_NOT_SAME_DEVICE:
-        return result::across;
-    case ERROR_ALREADY_EXISTS:
-    case ERROR_FILE_EXISTS:
-        return result::exists;
-    default:
-        return result::failed;
+    if (otherlink(to, source)) return result::exists;
+    static constexpr DWORD waits[] = {50, 100, 200, 300, 350};
+    int folder = -1;  // not asked yet
+    for (std::size_t attempt = 0;; ++attempt) {
+        const bool ok = source.h != INVALID_HANDLE_VALUE ? renameopen(source.h, to) : MoveFileExW(from.c_str(), to.c_str(), 0);
+        if (ok) return result::done;
+        const DWORD error = GetLastError();
+        switch (error) {
+        case ERROR_NOT_SAME_DEVICE:
+            return result::across;
+        case ERROR_ALREADY_EXISTS:
+        case ERROR_FILE_EXISTS:
+            return result::exists;
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+            break;
+        case ERROR_ACCESS_DENIED:
+            // A file's access denied is its own or its folder's permissions, which waiting does not
+            // change.
+            if (folder < 0) folder = isfolder(from, source) ? 1 : 0;
+            if (folder) break;
+            return result::failed;
+        default:
+            return result::failed;
+        }
+        // The command hears from the wait, and a Stop ends it.
+        if (attempt == std::size(waits) || checkin()) return result::inuse;
+        Sleep(waits[attempt]);
+        hook(movestep::waiting, from, to);
     }
 }
 
@@ -368,9 +415,15 @@ landing arrived(const syspath& from, const syspath& to, const looked& source) {
 
 bool putback(const syspath& path, const syspath& to) { return MoveFileW(path.c_str(), to.c_str()); }
 
+// The name beside the item is longer than the item's own: a path just under the classic length
+// gets the long form with it.
 bool takeaside(const syspath& path, syspath& aside) {
+    syspath folder, name;
     for (int attempt = 0; attempt < 16; ++attempt) {
-        aside = asidename(path);
+        name = asidename(path);
+        const std::size_t k = name.find_last_of(L"\\/");
+        folder = name.substr(0, k == syspath::npos ? 0 : k + 1);
+        if (!win::joinpath(folder, std::wstring_view(name).substr(folder.size()), aside)) return false;
         if (MoveFileW(path.c_str(), aside.c_str())) return true;
         if (GetLastError() != ERROR_ALREADY_EXISTS && GetLastError() != ERROR_FILE_EXISTS) return false;
     }

@@ -193,7 +193,10 @@ bool movepath(std::u16string_view from, std::u16string_view to, const itemid& ex
     const bool renamed = r == result::done;
     if (r == result::across) r = moveacross(f, t, from, to, source, note);
     steps::letgo(source);
-    if (r != result::done) return false;
+    if (r != result::done) {
+        if (note) note->inuse = r == result::inuse;
+        return false;
+    }
     // A rename keeps the item's identity where the look could tell it; a copy is a new item.
     if (note) note->id = renamed && source.id.known() ? source.id : steps::idof(t);
     return true;

@@ -66,4 +66,8 @@ std::u16string currentfolder() {
     return namefrombytes(buffer);
 }
 
+bool setcurrentfolder(std::u16string_view folder) {
+    return !folder.empty() && chdir(namebytes(folder).c_str()) == 0;
+}
+
 }  // namespace plat

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform.h"
+#include "win32.h"
 
 namespace plat {
 
@@ -84,6 +85,11 @@ std::u16string currentfolder() {
         if (n < buffer.size()) return std::u16string(buffer.begin(), buffer.begin() + n);
         buffer.resize(n);
     }
+}
+
+bool setcurrentfolder(std::u16string_view folder) {
+    std::wstring p;
+    return !folder.empty() && win::syspath(folder, p) && SetCurrentDirectoryW(p.c_str());
 }
 
 }  // namespace plat

@@ -154,6 +154,10 @@ struct movenote {
     // Where it failed because the listener asked it to stop partway (a long copy given up): the
     // item is as it was, at its own name, and nothing is left at the target.
     bool stopped = false;
+    // Where it failed because the item, or on Windows anything below a folder, was in use by
+    // another program all through the tries (Windows will not move a folder with an open file
+    // inside): the item is as it was, and the same move may go through later.
+    bool inuse = false;
 };
 
 // Moves or renames a file or folder. Never replaces an existing target, also on file systems
@@ -236,8 +240,10 @@ private:
 //            copy across file systems) and before the source's name is removed
 //   replacing source and target, once the placeholder was found still empty and the rename onto
 //            it is next
+//   waiting  source and target, after a wait that followed a refusal because the item (on Windows
+//            a folder with something below it open) is in use, before the rename is tried again
 // Every platform calls the hook at each of these points that its moves pass through.
-enum class movestep { start, detour, copying, claimed, looked, taking, replacing };
+enum class movestep { start, detour, copying, claimed, looked, taking, replacing, waiting };
 using movehook = std::function<void(movestep step, std::u16string_view first, std::u16string_view second)>;
 // Sets the hook (an empty one removes it); for tests only, not thread-safe against running moves.
 void setmovehook(movehook hook);
@@ -417,6 +423,8 @@ std::u16string deletefolder(std::u16string_view exepath);
 
 // The process's current folder; empty when it cannot be told.
 std::u16string currentfolder();
+// Makes the folder the process's current folder; false when it cannot be.
+bool setcurrentfolder(std::u16string_view folder);
 
 // Where the journals of past batches are kept: on POSIX $XDG_DATA_HOME/quillory/journal (by default
 // ~/.local/share/quillory/journal), on Windows %LOCALAPPDATA%\quillory\journal. The folder, and

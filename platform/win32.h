@@ -20,6 +20,13 @@ namespace plat::win {
 // normalized as the system would); a shorter one stays exactly as written.
 bool syspath(std::u16string_view path, std::wstring& out);
 
+// A path built by appending to a folder that syspath gave (a listing's "folder\*.*", an entry's
+// path, a name beside an item), in the form the system takes: where the whole is too long for the
+// classic calls, the folder's "\\?\" form (which the folder keeps, for the next name) with the
+// name as it is, since the long form turns normalization off and a name must not go through it
+// ("a." stays "a."). False when the folder cannot be made absolute.
+bool joinpath(std::wstring& folder, std::wstring_view name, std::wstring& out);
+
 // How the items of a volume are told apart: what was decided of it, once per volume.
 struct volume {
     std::uint64_t serial = 0;

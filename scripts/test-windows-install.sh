@@ -2,7 +2,7 @@
 # Checks the Windows release that scripts/release-windows.sh made: the zip's contents, then the
 # installer under Wine in a throw-away prefix: an older version installed silently and upgraded,
 # the files, shortcuts and registry keys, the program started as the folder menu and "Send to"
-# start it, a silent uninstall that leaves nothing behind but "deletefiles".
+# start it, an upgrade while it runs, a silent uninstall that leaves nothing behind but "deletefiles".
 # Usage: test-windows-install.sh [release build folder] [screenshot.png of the "Send to" start]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -123,6 +123,8 @@ check "Apps & features: its uninstaller" test "$(regvalue "$uninstkey" Uninstall
 check "Apps & features: its quiet uninstaller" test "$(regvalue "$uninstkey" QuietUninstallString)" = "\"\\\"${escaped%quillory.exe}uninstall.exe\\\" /S\""
 check "Apps & features: one entry, upgraded in place" \
     test "$(regtext 'HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Uninstall' | grep -c '^"DisplayName"="Quillory"')" = 1
+check "Apps & features and README.txt name no web or mail address" \
+    bash -c '! grep -qiE "https?://|@[a-z0-9-]+\." <<<"$(cat "$1/README.txt"; printf "%s" "$2")"' _ "$inst" "$(regtext "$uninstkey")"
 check "the folder menu entry's label" test "$(regvalue "$folderkey" "")" = '"用 Quillory 重命名"'
 check "the folder menu entry shows for one folder" test "$(regvalue "$folderkey" MultiSelectModel)" = '"Single"'
 check "the folder menu entry's command" test "$(regvalue "$folderkey\\command" "")" = "\"\\\"$escaped\\\" \\\"%1\\\"\""
@@ -176,6 +178,22 @@ else
     fail "\"Send to\" with two items opens the window"
 fi
 stopwindow
+
+# An upgrade while the program runs: Windows will not let its file be replaced, so the installer
+# asks to close it first; silently it gives up, with nothing changed, and goes through once the
+# program is closed.
+echo "marker of the installed README" >>"$inst/README.txt"
+if id="$(startwindow "$winitems\\notes")"; then
+    check "the installer gives up while the program runs" bash -c '! wine "$1" /S' _ "$setup"
+    check "the installer changed nothing while the program ran" \
+        bash -c 'grep -q "marker of the installed README" "$1/README.txt" && cmp -s "$1/quillory.exe" "$2" && [ -s "$1/uninstall.exe" ]' \
+        _ "$inst" "$exe"
+else
+    fail "the folder menu's command opens the window before an upgrade"
+fi
+stopwindow
+check "the installer goes through once the program is closed" wine "$setup" /S
+check "the upgrade replaced the installed files" bash -c '! grep -q "marker of the installed README" "$1/README.txt"' _ "$inst"
 
 # A silent uninstall: the uninstaller hands over to a copy of itself and returns, so wait for it.
 check "the uninstaller runs silently" wine "$inst/uninstall.exe" /S

@@ -21,7 +21,7 @@ export DISPLAY=":$n"
 for _ in $(seq 50); do xdotool getmouselocation > /dev/null 2>&1 && break; sleep 0.1; done
 export XDG_DATA_HOME="$scratch/data" HOME="$scratch"
 
-title="Quillory - by https://quillory.org"
+title="Quillory - by https://quillory.invalid"
 chooser="请选择需要重命名的文件夹："
 # Places in the window of 800 x 600 as it opens.
 subfoldersbox=(152 10)

@@ -1,12 +1,17 @@
 // The command line's paths ("Open with" of a file manager, drops onto the program's icon in
-// Explorer) as the paths of a drop, under the POSIX and the Windows rules alike on either system.
+// Explorer) as the paths of a drop, under the POSIX and the Windows rules alike on either system,
+// and the folder the program was started in let go once they are read.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "arguments.h"
+#include "disk.h"
+#include "fixture.h"
 #include "platform.h"
+#include "tree.h"
 
 namespace {
 struct row {
@@ -89,4 +94,33 @@ TEST(arguments, undoorpaths) {
         EXPECT_EQ(e.from, r.kind == eventkind::menu ? origin::undo : origin::none);
         EXPECT_EQ(e.files, r.files);
     }
+}
+
+// Once the command line is read the program lets go of the folder it was started in: its relative
+// paths were taken from there, the program's own folder is current now, and the batch may rename
+// the folder it was started in (Windows, and Wine, refuse to rename a process's current folder).
+TEST(arguments, startupletsgoofthefolderitwasstartedin) {
+    tree t;
+    t.file("w/a", "A");
+    t.folder("w/sub");
+    const std::u16string before = plat::currentfolder();
+    ASSERT_FALSE(before.empty());
+    struct restore {
+        std::u16string folder;
+        ~restore() { plat::setcurrentfolder(folder); }
+    } guard{before};
+    ASSERT_TRUE(plat::setcurrentfolder(t.u("w")));
+    EXPECT_EQ(idat(plat::namebytes(plat::currentfolder())), idat(t.at("w")));
+
+    const uievent drop = startup({u"a", u"sub"}, plat::exepath());
+    EXPECT_EQ(drop.kind, eventkind::drop);
+    EXPECT_EQ(drop.files, (std::vector<std::u16string>{t.u("w/a"), t.u("w/sub")}));
+    EXPECT_EQ(idat(plat::namebytes(plat::currentfolder())), idat(plat::namebytes(plat::dirpart(plat::exepath()))));
+    EXPECT_TRUE(plat::movepath(t.u("w"), t.u("renamed"), idat(t.at("w"))));
+
+    ASSERT_TRUE(plat::setcurrentfolder(t.u("renamed")));
+    const uievent undo = startup({u"--undo", u"sub/j.txt"}, plat::exepath());
+    EXPECT_EQ(undo.files, (std::vector<std::u16string>{t.u("renamed/sub/j.txt")}));
+    EXPECT_TRUE(plat::movepath(t.u("renamed"), t.u("again"), idat(t.at("renamed"))));
+    EXPECT_EQ(picture(t.at()), (std::set<std::string>{"again/", "again/a=A", "again/sub/"}));
 }

@@ -3,6 +3,7 @@
 // across volumes whose source cannot be removed, and paths longer than the classic limit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <iostream>
 #include <map>
@@ -14,11 +15,13 @@
 #include "collect.h"
 #include "disk.h"
 #include "fixture.h"
+#include "journal-keep.h"
 #include "plan.h"
 #include "platform.h"
 #include "session.h"
 #include "testhost.h"
 #include "tree.h"
+#include "undo.h"
 #include "win32.h"
 
 namespace {
@@ -340,4 +343,100 @@ TEST(longpaths, collectedlookedupandrenamed) {
     EXPECT_EQ(s.showlist[found].renamed, 1);
     EXPECT_EQ(readall(t.at(rel + "/renamed.txt")), "leaf");
     EXPECT_FALSE(there(t.at(rel + "/leaf.txt")));
+}
+
+// Paths that the layer builds by appending to one it was given (a listing's "folder\*.*", an entry's
+// path, the name a change of letter case goes through) take the long form where the whole passes
+// the classic length, with the name exactly as it is; a path that fits stays as written.
+TEST(longpaths, builtpathstakethelongformwhentheypassthelimit) {
+    const std::wstring root = L"C:\\" + std::wstring(200, L'f') + L"\\";
+    struct row {
+        std::wstring folder, name;
+        bool longform;
+    };
+    const row rows[] = {
+        {L"C:\\short\\", L"*.*", false},
+        {root, std::wstring(40, L'n'), false},
+        {root, std::wstring(47, L'n'), true},
+        {root, L"trailing." + std::wstring(50, L'n') + L". ", true},
+        {L"\\\\?\\" + root, std::wstring(100, L'n'), true},
+        {L"\\\\server\\share\\" + std::wstring(240, L's') + L"\\", L"x", true},
+    };
+    for (const row& r : rows) {
+        std::wstring folder = r.folder, out;
+        ASSERT_TRUE(plat::win::joinpath(folder, r.name, out));
+        const std::string shown(out.begin(), out.begin() + std::min<std::size_t>(out.size(), 24));
+        EXPECT_EQ(out.rfind(L"\\\\?\\", 0) == 0, r.longform) << shown;
+        // The name stays as it is, trailing dots and spaces too, and ends the path.
+        EXPECT_EQ(out.substr(out.size() - r.name.size()), r.name) << shown;
+        if (!r.longform) {
+            EXPECT_EQ(out, r.folder + r.name);
+        }
+        if (r.folder.rfind(L"\\\\server", 0) == 0) {
+            EXPECT_EQ(out.rfind(L"\\\\?\\UNC\\server\\share\\", 0), 0u) << shown;
+        }
+    }
+}
+
+// A tree over 400 characters deep, with a folder just under the classic length whose entries pass
+// it: every item is collected with its identity, a file at the bottom is renamed, a folder whose
+// path fits but whose name for a change of letter case does not changes case, a file just past the
+// limit goes into a "deletefiles" as deep, and the batch's undo plan puts all back.
+TEST(longpaths, atreefourhundredcharactersdeepisrenamedandputback) {
+    tree t;
+    const std::size_t base = t.at().size();
+    // "mid" ends 235 characters into the path: its folder "casefolder" fits (246), the name a
+    // change of its letter case goes through does not, nor does "mid"'s long file.
+    const std::string mid = "deep/" + std::string(100, 'm') + "/" + std::string(235 - base - 107, 'n');
+    const std::string casefolder = mid + "/casefolder";
+    const std::string longfile = mid + "/" + std::string(40, 'e') + ".txt";
+    std::string bottom = mid + "/branch";
+    for (int k = 0; k < 3; ++k) bottom += "/" + std::string(50, char('p' + k));
+    const std::string leaf = bottom + "/leaf.txt";
+    ASSERT_EQ(t.at(mid).size(), 235u);
+    ASSERT_LE(t.at(casefolder).size(), 247u);
+    ASSERT_GT(t.at(leaf).size(), 400u);
+    t.file(casefolder + "/inner.txt", "inner");
+    t.file(longfile, "long");
+    t.file(leaf, "leaf");
+
+    testhost h;
+    session s{h};
+    s.exepath = t.u(bottom + "/prog/quillory.exe");
+    s.journalfolder = t.u("data/journal");
+    h.boxes[control::subfolders] = true;
+    collectitems(s, t.u("deep"));
+    std::set<std::string> before = picture(t.at());
+    std::map<std::u16string, std::size_t> at;
+    for (std::size_t i = 0; i < s.showlist.size(); ++i) {
+        const fileinfo& f = s.showlist[i];
+        at[std::u16string(f.url)] = i;
+        // No item is moved without the check that it is still the item collected.
+        EXPECT_TRUE(f.id.known()) << plat::namebytes(f.url).size();
+        EXPECT_EQ(f.id, idat(plat::namebytes(f.url))) << plat::namebytes(f.url).size();
+    }
+    ASSERT_TRUE(at.contains(t.u(leaf)) && at.contains(t.u(casefolder)) && at.contains(t.u(longfile)));
+    renderplan(s);
+    std::vector<std::string> lines(s.showlist.size(), "?");
+    lines[at[t.u(leaf)]] = "renamed.txt";
+    lines[at[t.u(casefolder)]] = "CASEFOLDER";
+    lines[at[t.u(longfile)]] = "*";
+    std::string plan;
+    for (const std::string& l : lines) plan += (plan.empty() ? "" : "\n") + l;
+    h.seteditortext(plan);
+    applyplan(s);
+    EXPECT_EQ(readall(t.at(bottom + "/renamed.txt")), "leaf");
+    EXPECT_EQ(listing(t.at(mid)), (std::vector<std::string>{"branch", "CASEFOLDER"}));
+    EXPECT_EQ(readall(t.at(mid + "/CASEFOLDER/inner.txt")), "inner");
+    EXPECT_EQ(readall(t.at(bottom + "/prog/deletefiles/" + std::string(40, 'e') + ".txt")), "long");
+    ASSERT_FALSE(h.questions.empty());
+    EXPECT_NE(h.questions.back().find(u"重命名成功2项；\r\n重命名操作失败0项；\r\n删除成功1项"), std::u16string::npos);
+
+    ASSERT_TRUE(loadundo(s, lastjournal(t.u("data/journal"))));
+    applyplan(s);
+    std::set<std::string> after;
+    for (const std::string& e : picture(t.at()))
+        if (e.rfind("data/", 0) != 0 && e.find("/prog/") == std::string::npos) after.insert(e);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(listing(t.at(mid)), (std::vector<std::string>{"branch", "casefolder", std::string(40, 'e') + ".txt"}));
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "apply.h"
+#include "session.h"
 #include "disk.h"
 #include "fixture.h"
 #include "plan.h"
@@ -107,6 +108,79 @@ TEST(movepath, asourceheldwithoutdeletesharingstaysuntilletgo) {
     EXPECT_TRUE(plat::movepath(t.u("heldfolder"), t.u("movedfolder"), folder));
     EXPECT_EQ(picture(t.at()), entries({"moved=H", "movedfolder/", "movedfolder/inner/"}));
 }
+
+namespace {
+
+// Another program that keeps an item in use: the folder itself held without sharing its deletion
+// (which Wine, too, refuses to rename), a file inside the folder held so (which Windows refuses for
+// the folder, whatever the sharing, and Wine allows), or a file held so.
+struct usecase {
+    const char* name;
+    std::string moved;  // the item moved, in the tree {"d/inner.txt", "f"}
+    std::string held;   // the item the other program holds
+    int letgo;          // at which wait it lets go; 0: never
+    bool moves;         // whether the move goes through
+};
+const usecase usecases[] = {
+    {"folderheldletgo", "d", "d", 2, true},
+    {"folderheldthroughout", "d", "d", 0, false},
+    {"fileinsideletgo", "d", "d/inner.txt", 1, true},
+    {"fileheldletgo", "f", "f", 3, true},
+    {"fileheldthroughout", "f", "f", 0, false},
+};
+
+class inuse : public testing::TestWithParam<usecase> {};
+
+}  // namespace
+
+// An item in use by another program is tried again a few times before its move counts failed, and
+// goes through when the program lets go meanwhile; one kept in use all through fails, is left as
+// it was, and the summary says how many items were in use, so that applying again is the next step.
+TEST_P(inuse, amoveistriedagainwhileanotherprogramholdstheitem) {
+    const usecase& c = GetParam();
+    tree t;
+    t.file("d/inner.txt", "inner");
+    t.file("f", "F");
+    HANDLE held = CreateFileW(widepath(t.at(c.held)).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    int waits = 0;
+    hookguard hook([&](plat::movestep step, std::u16string_view, std::u16string_view) {
+        if (step != plat::movestep::waiting) return;
+        if (++waits == c.letgo) {
+            CloseHandle(held);
+            held = INVALID_HANDLE_VALUE;
+        }
+    });
+    testhost h;
+    session s{h};
+    s.exepath = t.u("prog/quillory.exe");
+    s.showlist.append(itemof(t.u(c.moved), c.moved == "d"));
+    renderplan(s);
+    h.seteditortext(c.moved + "2");
+    applyplan(s);
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+    // Under Wine a file open inside a folder does not hold the folder: nothing waits.
+    const bool waited = !(onwine() && c.held != c.moved);
+    EXPECT_EQ(waits, !waited ? 0 : c.moves ? c.letgo : 5);
+    EXPECT_EQ(there(t.at(c.moved + "2")), c.moves);
+    EXPECT_EQ(there(t.at(c.moved)), !c.moves);
+    ASSERT_EQ(h.questions.size(), 1u);
+    const std::u16string inuseline = u"\r\n其中1项正在使用中，请选“否”保留清单，稍后再次执行；";
+    EXPECT_EQ(h.questions[0].find(inuseline) != std::u16string::npos, !c.moves) << plat::toutf8(h.questions[0]);
+    EXPECT_NE(h.questions[0].find(c.moves ? u"重命名成功1项；\r\n重命名操作失败0项；\r\n删除成功"
+                                          : u"重命名成功0项；\r\n重命名操作失败1项；" + inuseline + u"\r\n删除成功"),
+              std::u16string::npos);
+    // The same plan applied again, once the program has let go, takes the item.
+    if (!c.moves) {
+        h.seteditortext(c.moved + "2");
+        applyplan(s);
+        EXPECT_TRUE(there(t.at(c.moved + "2")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(items, inuse, testing::ValuesIn(usecases),
+                         [](const testing::TestParamInfo<usecase>& i) { return std::string(i.param.name); });
 
 namespace {
 

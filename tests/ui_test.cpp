@@ -160,7 +160,7 @@ TEST(window, startlayoutfollowsthetable) {
     mainwindow& w = t.w;
     EXPECT_EQ(w.width(), 800);
     EXPECT_EQ(w.height(), 600);
-    EXPECT_EQ(w.windowTitle(), QStringLiteral("Quillory - by https://quillory.org"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Quillory - by https://quillory.invalid"));
     EXPECT_EQ(w.minimumSize(), QSize(800, 600 - w.style()->pixelMetric(QStyle::PM_TitleBarHeight)));
     EXPECT_EQ(w.split->position(), 240);
 

@@ -120,3 +120,9 @@ uievent startevent(const std::vector<std::u16string>& args, std::u16string_view 
     if (paths.empty()) return {};
     return {eventkind::drop, origin::none, std::move(paths)};
 }
+
+uievent startup(const std::vector<std::u16string>& args, std::u16string_view exepath) {
+    uievent first = startevent(args, plat::currentfolder());
+    plat::setcurrentfolder(plat::dirpart(exepath));
+    return first;
+}

@@ -25,3 +25,9 @@ std::vector<std::u16string> argumentpaths(const std::vector<std::u16string>& arg
 // other arguments are paths, taken as a drop of them. Nothing to do: an event of kind other.
 uievent startevent(const std::vector<std::u16string>& args, std::u16string_view current,
                    const plat::pathrules& rules = plat::nativerules);
+
+// The first event of the command line (startevent), its relative paths taken from the current
+// folder, after which the process lets go of that folder for the program's own (at exepath): a
+// process's current folder cannot be renamed on Windows, nor a volume holding it unmounted
+// elsewhere, and the folder the program was started in is often one its batch renames.
+uievent startup(const std::vector<std::u16string>& args, std::u16string_view exepath);

@@ -14,7 +14,7 @@
 // The window's title, its client size at the start (also the least it may be made), the panes of
 // the band when they are made, and the splitter's start position and least pane widths. Pixels
 // at 96 DPI.
-inline constexpr char16_t windowtitle[] = u"Quillory - by https://quillory.org";
+inline constexpr char16_t windowtitle[] = u"Quillory - by https://quillory.invalid";
 constexpr int startwidth = 800;
 constexpr int startheight = 600;
 struct panespan {

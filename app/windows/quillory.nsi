@@ -62,11 +62,35 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "The Quillory developers"
 LangString running ${LANG_SIMPCHINESE} "Quillory 正在运行。请先关闭它，然后点“重试”。"
 LangString running ${LANG_ENGLISH} "Quillory is running. Close it, then press Retry."
 
+; A running quillory.exe in the folder $R9 cannot be replaced (Windows keeps a running program's
+; file from being written): the user is asked to close it and retry, and Cancel (or a silent setup)
+; ends the setup before anything is changed, so that no upgrade leaves a half-replaced folder.
+Function closeprogram
+  retry:
+    ${If} ${FileExists} "$R9\quillory.exe"
+        ClearErrors
+        FileOpen $R8 "$R9\quillory.exe" a
+        ${If} ${Errors}
+            MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(running)" /SD IDCANCEL IDRETRY retry
+            SetErrorLevel 2
+            Quit
+        ${EndIf}
+        FileClose $R8
+    ${EndIf}
+FunctionEnd
+
 Section "Quillory"
     SetShellVarContext current
+    StrCpy $R9 "$INSTDIR"
+    Call closeprogram
+    ReadRegStr $0 HKCU "${uninstkey}" "InstallLocation"
+    ${If} $0 != ""
+    ${AndIf} $0 != $INSTDIR
+        StrCpy $R9 "$0"
+        Call closeprogram
+    ${EndIf}
     ; An older version leaves by its own uninstaller first (run in place and waited for), so that
     ; nothing of it stays behind; its "deletefiles" stays where it is.
-    ReadRegStr $0 HKCU "${uninstkey}" "InstallLocation"
     ${If} $0 != ""
     ${AndIf} ${FileExists} "$0\uninstall.exe"
         ExecWait '"$0\uninstall.exe" /S _?=$0'
@@ -105,7 +129,6 @@ Section "Quillory"
     WriteRegStr HKCU "${uninstkey}" "DisplayName" "Quillory"
     WriteRegStr HKCU "${uninstkey}" "DisplayVersion" "${VERSION}"
     WriteRegStr HKCU "${uninstkey}" "Publisher" "The Quillory developers"
-    WriteRegStr HKCU "${uninstkey}" "URLInfoAbout" "https://quillory.org"
     WriteRegStr HKCU "${uninstkey}" "DisplayIcon" "$INSTDIR\quillory.exe,0"
     WriteRegStr HKCU "${uninstkey}" "InstallLocation" "$INSTDIR"
     WriteRegStr HKCU "${uninstkey}" "UninstallString" '"$INSTDIR\uninstall.exe"'

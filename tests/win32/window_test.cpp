@@ -927,6 +927,110 @@ TEST(win32window, movingtoascreenofanotherscalelaysoutagain) {
     }
 }
 
+// The arrow between the find and the replace box is drawn in a font that has its glyph: the
+// message font where it has one, else a symbol font of the same size. A CJK font such as a Chinese
+// system's message font has none (under Wine: Noto Sans CJK; Wine answers for "Segoe UI Symbol"
+// with a font of its own that has it).
+TEST(win32window, thearrowsfonthasitsglyph) {
+    scripted t;
+    const HWND arrow = t.w.at(element::arrow);
+    const auto fontof = [](HWND c) { return reinterpret_cast<HFONT>(SendMessageW(c, WM_GETFONT, 0, 0)); };
+    EXPECT_TRUE(display::hasglyphs(fontof(arrow), L" \u27a4"));
+    EXPECT_EQ(fontheight(arrow), messagefontheight(t.w.dpi()));
+    // The Chinese labels keep the message font.
+    EXPECT_EQ(fontof(t.w.at(element::replacelabel)), fontof(t.w.at(element::browse)));
+
+    LOGFONTW cjk{};
+    display::messagefont(cjk, 96);
+    const std::wstring face = planeditor::faceresolves(L"Noto Sans CJK SC") ? L"Noto Sans CJK SC" : L"Microsoft YaHei UI";
+    if (!planeditor::faceresolves(face)) GTEST_SKIP() << "no CJK font here";
+    face.copy(cjk.lfFaceName, face.size());
+    cjk.lfFaceName[face.size()] = L'\0';
+    const HFONT base = CreateFontIndirectW(&cjk);
+    const bool lacks = !display::hasglyphs(base, L" \u27a4");
+    EXPECT_TRUE(display::hasglyphs(base, L"批量替换："));
+    DeleteObject(base);
+    const HFONT symbols = display::glyphfont(cjk, L" \u27a4");
+    if (lacks) {
+        ASSERT_NE(symbols, nullptr);
+        EXPECT_TRUE(display::hasglyphs(symbols, L" \u27a4"));
+        LOGFONTW got{};
+        GetObjectW(symbols, sizeof got, &got);
+        EXPECT_EQ(got.lfHeight, cjk.lfHeight);
+        EXPECT_EQ(got.lfWeight, cjk.lfWeight);
+    } else {
+        EXPECT_EQ(symbols, nullptr);
+    }
+    if (symbols) DeleteObject(symbols);
+}
+
+// While the plan and its labels are written the editor's drawing is held, so that a label costs
+// no call to the window system (the Win32 port would ask for a redraw of each line), and the
+// editor is drawn once at the end, with every label; runs of changes nest.
+TEST(win32window, theplanisdrawnonceafteritslabels) {
+    scripted t;
+    scratch tree;
+    for (int i = 0; i < 300; ++i) tree.file(L"f" + std::to_wstring(i) + L".txt");
+    const auto drawn = [&] { return (GetWindowLongPtrW(t.w.editor, GWL_STYLE) & WS_VISIBLE) != 0; };
+    std::vector<bool> heard;
+    t.s.progressstep = 50;
+    t.ui.progressbox = [&](stage step, std::size_t, std::size_t) {
+        if (step == stage::render) heard.push_back(drawn());
+        return false;
+    };
+    t.click(t.w.at(element::subfolders));
+    t.drop(t.w.at(element::paths), {tree.root});
+    t.w.settle();
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), true), 0);
+    EXPECT_TRUE(drawn());
+    EXPECT_TRUE(IsWindowVisible(t.w.editor));
+    EXPECT_EQ(t.sci(SCI_GETLINECOUNT), 301);
+    std::string label(512, '\0');
+    label.resize(static_cast<std::size_t>(t.sci(SCI_MARGINGETTEXT, 300, reinterpret_cast<LPARAM>(label.data()))));
+    EXPECT_EQ(label.substr(0, 3), "[F]");
+    RECT pending{};
+    EXPECT_FALSE(GetUpdateRect(t.w.editor, &pending, FALSE));
+    // Nested runs: held until the outer one ends.
+    t.ui.editing(true);
+    t.ui.editing(true);
+    t.ui.editing(false);
+    EXPECT_FALSE(drawn());
+    t.ui.editing(false);
+    EXPECT_TRUE(drawn());
+}
+
+// The progress window moved to a screen of another scale takes the place and size Windows
+// suggests, with its controls and font at the new scale.
+TEST(win32window, theprogresswindowfollowsascreenofanotherscale) {
+    scripted t;
+    progresswindow& view = t.ui.view;
+    t.ui.progress(stage::apply, 0, 10);
+    Sleep(progresswindow::delay + 100);
+    t.ui.progress(stage::apply, 4, 10);
+    ASSERT_NE(view.handle, nullptr);
+    const int from = t.w.dpi();
+    for (const int to : {from == 144 ? 192 : 144, from}) {
+        RECT outer{};
+        GetWindowRect(view.handle, &outer);
+        const RECT suggested{outer.left + 10, outer.top + 10, outer.left + 10 + scaled(400, to), outer.top + 10 + scaled(170, to)};
+        SendMessageW(view.handle, WM_DPICHANGED, MAKEWPARAM(to, to), reinterpret_cast<LPARAM>(&suggested));
+        GetWindowRect(view.handle, &outer);
+        EXPECT_EQ(outer.left, suggested.left);
+        EXPECT_EQ(outer.top, suggested.top);
+        EXPECT_EQ(outer.right - outer.left, suggested.right - suggested.left);
+        EXPECT_EQ(outer.bottom - outer.top, suggested.bottom - suggested.top);
+        RECT button{};
+        GetWindowRect(view.stopbutton, &button);
+        MapWindowPoints(nullptr, view.handle, reinterpret_cast<POINT*>(&button), 2);
+        EXPECT_EQ(button.left, scaled(268, to));
+        EXPECT_EQ(button.right - button.left, scaled(100, to));
+        EXPECT_EQ(button.bottom - button.top, scaled(28, to));
+        for (HWND c : {view.what, view.counts, view.stopbutton}) EXPECT_EQ(fontheight(c), messagefontheight(to));
+    }
+    t.ui.endprogress();
+}
+
 TEST(win32window, ctrlaselectsthewholetextofeveryedit) {
     scripted t;
     mainwindow& w = t.w;

@@ -2,6 +2,9 @@
 // program still starts where they are missing (there the system's DPI is every window's).
 #include "display-scale.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "layout.h"
 
 namespace {
@@ -59,5 +62,38 @@ bool messagefont(LOGFONTW& font, int dpi) {
     font = metrics.lfMessageFont;
     font.lfHeight = MulDiv(font.lfHeight, dpi, systemdpi());
     return true;
+}
+
+bool hasglyphs(HFONT font, const wchar_t* text) {
+    const int n = lstrlenW(text);
+    const HDC dc = GetDC(nullptr);
+    if (!font || !dc) {
+        if (dc) ReleaseDC(nullptr, dc);
+        return false;
+    }
+    const HGDIOBJ old = SelectObject(dc, font);
+    std::vector<WORD> glyphs(static_cast<std::size_t>(n) + 1);
+    const bool all = GetGlyphIndicesW(dc, text, n, glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS) == static_cast<DWORD>(n) &&
+                     std::find(glyphs.begin(), glyphs.begin() + n, WORD(0xFFFF)) == glyphs.begin() + n;
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return all;
+}
+
+HFONT glyphfont(const LOGFONTW& like, const wchar_t* text) {
+    const HFONT own = CreateFontIndirectW(&like);
+    const bool has = hasglyphs(own, text);
+    if (own) DeleteObject(own);
+    if (has) return nullptr;
+    // The symbol fonts of Windows 7 and later, and of Windows 10's emoji.
+    for (const wchar_t* face : {L"Segoe UI Symbol", L"Segoe UI Emoji"}) {
+        LOGFONTW wanted = like;
+        lstrcpynW(wanted.lfFaceName, face, LF_FACESIZE);
+        wanted.lfCharSet = DEFAULT_CHARSET;
+        const HFONT font = CreateFontIndirectW(&wanted);
+        if (hasglyphs(font, text)) return font;
+        if (font) DeleteObject(font);
+    }
+    return nullptr;
 }
 }  // namespace display

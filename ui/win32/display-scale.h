@@ -16,4 +16,10 @@ int metric(int index, int dpi);
 RECT outer(RECT client, DWORD style, DWORD exstyle, int dpi);
 // The system's message font at the given DPI; false when it cannot be had.
 bool messagefont(LOGFONTW& font, int dpi);
+// Whether the font has a glyph for every character of the text.
+bool hasglyphs(HFONT font, const wchar_t* text);
+// A font like the given one (its size and weight) for a text it lacks glyphs for (the arrow " \u27a4"
+// in the CJK fonts of a Chinese system's message font): a symbol font of Windows that has them
+// all. Null where the font itself has them, or no such font is there: the caller keeps its own.
+HFONT glyphfont(const LOGFONTW& like, const wchar_t* text);
 }  // namespace display

@@ -12,6 +12,13 @@
 namespace {
 constexpr wchar_t classname[] = L"QuilloryProgress";
 constexpr int stopid = 1;
+constexpr DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+// The client area and the places of the controls, in pixels at 96 DPI.
+constexpr int clientwidth = 380, clientheight = 130;
+struct place {
+    int x, y, width, height;
+};
+constexpr place whatat{12, 10, 356, 20}, countsat{12, 32, 356, 20}, barat{12, 56, 356, 18}, stopat{268, 90, 100, 28};
 }  // namespace
 
 void progresswindow::registerclass(HINSTANCE instance) {
@@ -29,11 +36,7 @@ void progresswindow::create(HWND owner) {
     const HINSTANCE instance = owner ? reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(owner, GWLP_HINSTANCE)) : GetModuleHandleW(nullptr);
     // Its figures are pixels at 96 DPI, laid out at the scale of the main window's screen.
     const int dpi = owner ? display::windowdpi(owner) : display::systemdpi();
-    const auto px = [dpi](int n) { return scaled(n, dpi); };
-    LOGFONTW message{};
-    if (display::messagefont(message, dpi)) font = CreateFontIndirectW(&message);
-    const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
-    const RECT frame = display::outer({0, 0, px(380), px(130)}, style, WS_EX_DLGMODALFRAME, dpi);
+    const RECT frame = display::outer({0, 0, scaled(clientwidth, dpi), scaled(clientheight, dpi)}, style, WS_EX_DLGMODALFRAME, dpi);
     const int w = frame.right - frame.left, h = frame.bottom - frame.top;
     // Centred over the main window.
     RECT over{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
@@ -41,22 +44,36 @@ void progresswindow::create(HWND owner) {
     const int x = over.left + (over.right - over.left - w) / 2, y = over.top + (over.bottom - over.top - h) / 2;
     handle = CreateWindowExW(WS_EX_DLGMODALFRAME, classname, L"请稍候", style, x, y, w, h, owner, nullptr, instance, nullptr);
     SetWindowLongPtrW(handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    const auto child = [&](const wchar_t* cls, const wchar_t* text, DWORD more, int cx, int cy, int cw, int ch, HMENU id) {
-        HWND c = CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | more, px(cx), px(cy), px(cw), px(ch), handle, id, instance, nullptr);
-        SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font ? font : GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-        return c;
+    const auto child = [&](const wchar_t* cls, const wchar_t* text, DWORD more, HMENU id) {
+        return CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | more, 0, 0, 0, 0, handle, id, instance, nullptr);
     };
-    what = child(L"STATIC", L"", SS_LEFT | SS_NOPREFIX, 12, 10, 356, 20, nullptr);
-    counts = child(L"STATIC", L"", SS_LEFT | SS_NOPREFIX, 12, 32, 356, 20, nullptr);
-    bar = child(PROGRESS_CLASSW, L"", 0, 12, 56, 356, 18, nullptr);
+    what = child(L"STATIC", L"", SS_LEFT | SS_NOPREFIX, nullptr);
+    counts = child(L"STATIC", L"", SS_LEFT | SS_NOPREFIX, nullptr);
+    bar = child(PROGRESS_CLASSW, L"", 0, nullptr);
     SendMessageW(bar, PBM_SETRANGE32, 0, 1000);
-    stopbutton = child(L"BUTTON", L"停止", WS_TABSTOP | BS_DEFPUSHBUTTON, 268, 90, 100, 28, reinterpret_cast<HMENU>(static_cast<INT_PTR>(stopid)));
+    stopbutton = child(L"BUTTON", L"停止", WS_TABSTOP | BS_DEFPUSHBUTTON, reinterpret_cast<HMENU>(static_cast<INT_PTR>(stopid)));
+    rescale(dpi);
     // Modal to the main window: no click or drop reaches it while the command runs.
     if (owner && IsWindowEnabled(owner)) {
         EnableWindow(owner, FALSE);
         disabled = owner;
     }
     ShowWindow(handle, SW_SHOWNORMAL);
+}
+
+void progresswindow::rescale(int dpi) {
+    const HFONT old = font;
+    LOGFONTW message{};
+    font = display::messagefont(message, dpi) ? CreateFontIndirectW(&message) : nullptr;
+    const auto put = [&](HWND c, const place& p) {
+        MoveWindow(c, scaled(p.x, dpi), scaled(p.y, dpi), scaled(p.width, dpi), scaled(p.height, dpi), TRUE);
+        SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font ? font : GetStockObject(DEFAULT_GUI_FONT)), TRUE);
+    };
+    put(what, whatat);
+    put(counts, countsat);
+    put(bar, barat);
+    put(stopbutton, stopat);
+    if (old) DeleteObject(old);
 }
 
 void progresswindow::show(stage step, std::size_t done, std::size_t all) {
@@ -147,6 +164,14 @@ LRESULT CALLBACK progresswindow::proc(HWND window, UINT message, WPARAM wparam, 
     if (self) {
         if (message == WM_CLOSE || (message == WM_COMMAND && (LOWORD(wparam) == stopid || LOWORD(wparam) == IDCANCEL))) {
             self->askstop();
+            return 0;
+        }
+        // Moved to a screen of another scale: its controls and font follow, in the place and size
+        // that Windows suggests.
+        if (message == WM_DPICHANGED) {
+            self->rescale(LOWORD(wparam));
+            const RECT* r = reinterpret_cast<const RECT*>(lparam);
+            SetWindowPos(window, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top, SWP_NOZORDER | SWP_NOACTIVATE);
             return 0;
         }
     }

@@ -37,6 +37,8 @@ private:
     static LRESULT CALLBACK proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
     void create(HWND owner);
     void show(stage step, std::size_t done, std::size_t all);
+    // Places the controls and makes the font at the scale.
+    void rescale(int dpi);
     void askstop();
 
     HWND disabled = nullptr;  // the owner while its input is held back

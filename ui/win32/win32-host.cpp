@@ -62,6 +62,26 @@ bool win32host::progress(stage step, std::size_t done, std::size_t all) { return
 
 void win32host::endprogress() { view.end(); }
 
+// Scintilla's Win32 port asks the system to redraw every line whose label changes, shown or not
+// (each a system call, under Wine a round trip to its server), until the margin as a whole waits
+// for its next paint. A change of how a marker looks makes the whole margin wait at once (marker 0,
+// which the plan does not use, is defined again as it is), and an editor held from drawing gets no
+// paint meanwhile: a million labels then cost no call to the system, and the editor is drawn once
+// at the end. An editor that is not shown is left as it is.
+void win32host::editing(bool begins) {
+    if (begins ? runs++ > 0 : --runs > 0) return;
+    if (begins) {
+        held = editor && (GetWindowLongPtrW(editor, GWL_STYLE) & WS_VISIBLE) != 0;
+        if (!held) return;
+        SendMessageW(editor, WM_SETREDRAW, FALSE, 0);
+        send(SCI_MARKERDEFINE, 0, send(SCI_MARKERSYMBOLDEFINED, 0, 0));
+    } else if (held) {
+        held = false;
+        SendMessageW(editor, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(editor, nullptr, FALSE);
+    }
+}
+
 std::intptr_t win32host::send(unsigned int message, std::uintptr_t wparam, std::intptr_t lparam) {
     if (direct) return direct(directself, message, wparam, lparam);
     return editor ? SendMessageW(editor, message, wparam, lparam) : 0;

@@ -22,6 +22,7 @@ public:
     bool question(std::u16string_view title, std::u16string_view text) override;
     std::intptr_t send(unsigned int message, std::uintptr_t wparam, std::intptr_t lparam) override;
     bool progress(stage step, std::size_t done, std::size_t all) override;
+    void editing(bool begins) override;
     // Called once a command has returned: the progress window goes.
     void endprogress();
 
@@ -45,6 +46,8 @@ private:
     using directfn = std::intptr_t (*)(std::intptr_t, unsigned int, std::uintptr_t, std::intptr_t);
     directfn direct = nullptr;
     std::intptr_t directself = 0;
+    int runs = 0;         // the runs of changes begun and not ended
+    bool held = false;    // the editor's drawing is held while they last
 };
 
 // The text of a window, whole.

@@ -118,7 +118,7 @@ HWND mainwindow::make(const bandrow& r) {
     const madeas as = madeof(r.kind);
     HWND w = CreateWindowExW(as.exstyle, as.cls, wide(r.text), as.style, px(r.at.x), px(r.at.y), px(r.at.width), px(r.at.height),
                              r.pane == side::left ? left : right, nullptr, instance, nullptr);
-    SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(fontof(r)), FALSE);
     if (r.kind == controlkind::pathbox) SendMessageW(w, EM_SETLIMITTEXT, 0, 0);  // no limit on its length
     if (r.tip) addtip(w, wide(r.tip));
     if (r.checked) SendMessageW(w, BM_SETCHECK, BST_CHECKED, 0);
@@ -134,14 +134,27 @@ HWND mainwindow::makepane(const panespan& span) {
 
 void mainwindow::makefont() {
     // Controls use the system's message font, or the default GUI font when that cannot be had.
-    const HFONT old = ownfont ? font : nullptr;
+    const HFONT old = ownfont ? font : nullptr, oldsymbols = symbolfont;
     LOGFONTW message{};
     font = display::messagefont(message, scale) ? CreateFontIndirectW(&message) : nullptr;
     ownfont = font != nullptr;
     if (!font) font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-    for (HWND c : controls)
-        if (c) SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    if (!ownfont) GetObjectW(font, sizeof message, &message);
+    // The labels' texts that the message font cannot show (the arrow) get a symbol font.
+    symbolfont = nullptr;
+    for (const bandrow& r : bandtable) {
+        if (r.kind != controlkind::label || display::hasglyphs(font, wide(r.text))) continue;
+        if ((symbolfont = display::glyphfont(message, wide(r.text)))) break;
+    }
+    for (const bandrow& r : bandtable)
+        if (HWND c = controls[indexof(r.name)]) SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(fontof(r)), TRUE);
     if (old) DeleteObject(old);
+    if (oldsymbols) DeleteObject(oldsymbols);
+}
+
+HFONT mainwindow::fontof(const bandrow& r) const {
+    const bool lacks = symbolfont && r.kind == controlkind::label && !display::hasglyphs(font, wide(r.text));
+    return lacks && display::hasglyphs(symbolfont, wide(r.text)) ? symbolfont : font;
 }
 
 void mainwindow::addtip(HWND control, const wchar_t* text) {
@@ -299,6 +312,7 @@ mainwindow::~mainwindow() {
         DestroyWindow(handle);
     }
     if (ownfont) DeleteObject(font);
+    if (symbolfont) DeleteObject(symbolfont);
     ui.owner = nullptr;
     ui.bindeditor(nullptr);
 }

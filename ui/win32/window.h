@@ -113,6 +113,7 @@ private:
     int px(int n) const { return scaled(n, scale); }
     // The message font at the window's scale, handed to every control.
     void makefont();
+    HFONT fontof(const bandrow& r) const;
     void addtip(HWND control, const wchar_t* text);
 
     int clientwidth() override;
@@ -130,6 +131,8 @@ private:
     std::array<HWND, bandcount> controls{};
     HFONT font = nullptr;
     bool ownfont = false;
+    // The font of a label whose text the message font has no glyphs for (the arrow); null: font.
+    HFONT symbolfont = nullptr;
     bool hooked = false;
     bool built = false;
     std::function<void(std::vector<std::u16string>)> editordrop;
