@@ -105,7 +105,10 @@ bool planwatch::tick() {
             std::vector<std::u16string> texts;
             for (std::size_t k = dirtyfirst; k <= dirtylast && k < checker->size(); ++k) texts.push_back(lineat(k));
             std::vector<std::u16string_view> views(texts.begin(), texts.end());
-            for (const std::uint32_t k : checker->edit(dirtyfirst, views)) paintline(k);
+            const std::vector<std::uint32_t> changed = checker->edit(dirtyfirst, views);
+            // The marks are drawn once, whatever their number (the Win32 editor would draw each).
+            quietedits once(s.ui);
+            for (const std::uint32_t k : changed) paintline(k);
             dirty = false;
             status();
             work = want::nothing;
@@ -124,6 +127,7 @@ bool planwatch::tick() {
         work = want::paint;
         painted = 0;
         // The old marks go at once; the new ones come line by line below.
+        quietedits once(s.ui);
         s.ui.send(SCI_MARKERDELETEALL, failmarker);
         s.ui.send(SCI_MARKERDELETEALL, notemarker);
         const std::intptr_t length = s.ui.send(SCI_GETLENGTH);
@@ -134,6 +138,7 @@ bool planwatch::tick() {
         status();
     }
     if (work == want::paint) {
+        quietedits once(s.ui);
         while (painted < checker->size()) {
             const std::size_t to = std::min(checker->size(), painted + batch);
             paint(painted, to);
