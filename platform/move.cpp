@@ -257,6 +257,10 @@ struct movebatch::state {
     // Of each move, whether source and target are alike but for letter case (the only moves that
     // may be changes of case); written by the helper before its first look.
     std::vector<char> casealike;
+    // Of each move whose target is an earlier move's source (a chain in the order that works),
+    // that move: its rename waits until that move's look after has settled, so an item another
+    // program swapped in there can still go back to the name the chain is about to take.
+    std::vector<std::size_t> follows;
 
     // The looks ahead go no further than this past the calling thread: a look stays a look a few
     // milliseconds before its move, and a helper that the system let wait a while (another
@@ -265,9 +269,11 @@ struct movebatch::state {
 
     explicit state(std::vector<move> given) : moves(std::move(given)), slots(moves.size()) {}
 
-    // Whether the batch may be helped at all: only files, no source twice, no target that is
-    // another move's source, letter case aside (a move to its own name in another case is one
-    // move's business). Texts that share a number count as the same, which can only refuse help.
+    // Whether the batch may be helped at all: only files, no source twice, no target that is a
+    // later move's source, letter case aside (a move to its own name in another case is one move's
+    // business). A target that is an earlier move's source is a chain carried out in an order that
+    // works: its move follows that one's look after. Texts that share a number count as the same,
+    // which can only refuse help or make a move wait.
     bool unchained() {
         std::vector<std::pair<std::uint64_t, std::size_t>> sources(moves.size());
         for (std::size_t k = 0; k < moves.size(); ++k) {
@@ -275,14 +281,17 @@ struct movebatch::state {
             sources[k] = {loweredhash(moves[k].from), k};
         }
         casealike.resize(moves.size());
+        follows.assign(moves.size(), SIZE_MAX);
         std::sort(sources.begin(), sources.end());
         for (std::size_t i = 1; i < sources.size(); ++i)
             if (sources[i].first == sources[i - 1].first) return false;
         for (std::size_t k = 0; k < moves.size(); ++k) {
             const std::uint64_t h = loweredhash(moves[k].to);
             const auto at = std::lower_bound(sources.begin(), sources.end(), std::make_pair(h, std::size_t(0)));
-            if (at != sources.end() && at->first == h && at->second != k) return false;
-            casealike[k] = at != sources.end() && at->first == h;
+            const bool named = at != sources.end() && at->first == h;
+            if (named && at->second > k) return false;
+            if (named && at->second < k) follows[k] = at->second;
+            casealike[k] = named && at->second == k;
         }
         return true;
     }
@@ -414,6 +423,10 @@ bool movebatch::make(std::size_t k) {
         steps::letgo(s.source);
         waitfor([&] { return b.checked.load(std::memory_order_acquire) >= k; });
         return alone();
+    }
+    if (b.follows[k] != SIZE_MAX) {
+        const movetimer timer(movepart::waiting);
+        waitfor([&] { return b.checked.load(std::memory_order_acquire) > b.follows[k]; });
     }
     result r;
     {

@@ -182,9 +182,11 @@ std::u16string asidepath(std::u16string_view path);
 // after it. Where it can, a helper thread makes the looks (those of the next items ahead, and each
 // look after as soon as its rename is made), so that the calling thread only renames. It can where
 // every move is a file's, on a file system whose no-replace rename is trusted (not FUSE), and no
-// move's target is any move's source (in any letter case): then no look ahead can meet a name that
-// an earlier move of the batch gives or leaves, and a look after that finds another item in place
-// (swapped in between the look and the rename) puts it back on a name no other move takes. Every
+// move's target is a later move's source (in any letter case): then no look ahead can meet a name
+// that an earlier move of the batch gives or leaves. A move whose target is an earlier move's
+// source (a chain in an order that works) renames only once that move's look after has settled,
+// so a look after that finds another item in place (swapped in between the look and the rename)
+// puts it back on a name no other move has taken yet. Every
 // other batch, and every move of a FUSE mount, goes by movepath at its turn; so does a batch while
 // the tests' move hook is set, which acts at the points of one move on one thread.
 class movebatch {

@@ -84,10 +84,14 @@ TEST(movebatch, goesmovepathswaywherelooksaheadcouldmislead) {
         const char* name;
         std::vector<batchrow> rows;
         std::set<std::string> after;
+        bool helps = false;
     } cases[] = {
-        {"a chain", {{"b", "c", nullptr, false, true}, {"a", "b", nullptr, false, true}}, {"b=a", "c=b"}},
+        // A chain in the order that works: the second rename waits for the first one's look after.
+        {"a chain", {{"b", "c", nullptr, false, true}, {"a", "b", nullptr, false, true}}, {"b=a", "c=b"}, true},
         {"a chain in another letter case", {{"b", "c", nullptr, false, true}, {"a", "B", nullptr, false, true}},
-         {"B=a", "c=b"}},
+         {"B=a", "c=b"}, true},
+        // In the list's order a target is a later move's source: a look ahead could mislead.
+        {"a chain in the list's order", {{"a", "b", nullptr, false, false}, {"b", "c", nullptr, false, true}}, {"a=a", "c=b"}},
         {"a source twice", {{"a", "c", nullptr, false, true}, {"a", "d", "c", false, false}}, {"b=b", "c=a"}},
         {"a folder", {{"a", "c", nullptr, false, true}, {"f", "g", nullptr, true, true}}, {"b=b", "c=a", "g/"}},
     };
@@ -96,10 +100,10 @@ TEST(movebatch, goesmovepathswaywherelooksaheadcouldmislead) {
         t.file("a", "a");
         t.file("b", "b");
         if (std::string(c.name) == "a folder") t.folder("f");
-        bool helped = true;
+        bool helped = !c.helps;
         const std::vector<bool> done = runbatch(t, c.rows, &helped);
         for (std::size_t k = 0; k < c.rows.size(); ++k) EXPECT_EQ(done[k], c.rows[k].done) << c.name << " " << k;
-        EXPECT_FALSE(helped) << c.name;
+        EXPECT_EQ(helped, c.helps) << c.name;
         EXPECT_EQ(picture(t.at()), c.after) << c.name;
     }
     tree t;

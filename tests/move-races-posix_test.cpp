@@ -283,6 +283,51 @@ TEST(moverace, swapsbeforetherenameinabatch) {
         t.at());
 }
 
+// The same in a chain carried out in an order that works: a goes to b, then z takes a's name.
+// z's rename waits for the look after a's, so an item swapped into a and moved to b instead goes
+// back to a before z comes, and z then fails: nothing lost, nothing misplaced.
+TEST(moverace, swapsbeforetherenameinachain) {
+    tree t;
+    auto id = std::make_shared<plat::itemid>();
+    run({"a chain of renames in a batch, its first source swapped with another item",
+         [](const std::string& folder, int round) {
+             writenew(folder + "/a", "A" + std::to_string(round));
+             writenew(folder + "/c", "C" + std::to_string(round));
+             writenew(folder + "/z", "Z" + std::to_string(round));
+         },
+         [](const std::string& folder, int, const std::atomic<bool>& stop) {
+             const std::string a = folder + "/a", c = folder + "/c";
+             while (!stop && renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, c.c_str(), RENAME_EXCHANGE) == 0) {
+             }
+         },
+         [id](const std::string& folder, int, plat::movenote& note) {
+             *id = idat(folder + "/a");
+             const std::u16string a = plat::namefrombytes(folder + "/a"), b = plat::namefrombytes(folder + "/b"),
+                                  z = plat::namefrombytes(folder + "/z");
+             plat::movebatch batch({{a, b, *id}, {z, a, idat(folder + "/z")}});
+             batch.make(0);
+             batch.make(1);
+             const bool moved = batch.outcome(0, &note);
+             plat::movenote second;
+             batch.outcome(1, &second);
+             return moved;
+         },
+         [id](const std::string& folder, int round, bool moved, const plat::movenote&) {
+             const std::string r = std::to_string(round);
+             std::multiset<std::string> held;
+             for (const char* name : {"a", "b", "c", "z"}) {
+                 std::ifstream in(folder + "/" + name);
+                 std::string text;
+                 if (in && std::getline(in, text)) held.insert(text);
+             }
+             if (held != std::multiset<std::string>{"A" + r, "C" + r, "Z" + r}) return std::string("an item lost");
+             const plat::itemid at = idat(folder + "/b");
+             if (moved ? at != *id : at.known()) return std::string("misplaced");
+             return std::string();
+         }},
+        t.at());
+}
+
 // A program that writes into the target's name as soon as it appears, on file systems where a
 // move claims the name with a placeholder first: neither the item nor what the program wrote is
 // lost. The move holds its placeholder under a lease, so a program that opens it waits and gets the
