@@ -53,6 +53,29 @@ void loadundoplan(pathinput& w, const std::vector<std::u16string>& given) {
     loadundo(w.s, given.empty() ? lastjournal(w.s.journalfolder.value_or(std::u16string())) : given.front());
 }
 
+// Whether the event runs a command that may change the plan, the lists or the disk.
+bool changesplan(const uievent& e) {
+    switch (e.kind) {
+    case eventkind::drop: return true;
+    case eventkind::menu: return e.from == origin::undo;
+    case eventkind::control:
+        switch (e.from) {
+        case origin::browse:
+        case origin::reset:
+        case origin::filter:
+        case origin::replace:
+        case origin::confirmdelete:
+        case origin::confirmskip:
+        case origin::rename:
+        case origin::findon:
+        case origin::replaceall:
+        case origin::number: return true;
+        default: return false;
+        }
+    default: return false;
+    }
+}
+
 void oncontrol(pathinput& w, origin from) {
     switch (from) {
     case origin::browse: browsefolder(w); break;
@@ -83,16 +106,15 @@ void dispatchevent(pathinput& w, const uievent& e) {
         if (w.watch) w.watch->gotoproblem(e.from == origin::nextproblem);
         return;
     }
-    // Whatever a command changed (the plan, the lists, the disk), the check starts afresh after it.
+    // Whatever a command changed (the plan, the lists, the disk), the check starts afresh after it;
+    // a box ticked or a pattern typed changes nothing until a command runs.
     struct recheck {
         pathinput& w;
         bool wanted;
         ~recheck() {
             if (wanted && w.watch) w.watch->restart();
         }
-    } after{w, e.kind != eventkind::close && e.kind != eventkind::other &&
-                   !(e.kind == eventkind::menu && (e.from == origin::findreplace || e.from == origin::find ||
-                                                   e.from == origin::numbering || e.from == origin::findnext))};
+    } after{w, changesplan(e)};
     switch (e.kind) {
     case eventkind::control:
         oncontrol(w, e.from);
