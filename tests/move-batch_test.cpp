@@ -100,10 +100,15 @@ TEST(movebatch, goesmovepathswaywherelooksaheadcouldmislead) {
         t.file("a", "a");
         t.file("b", "b");
         if (std::string(c.name) == "a folder") t.folder("f");
-        bool helped = !c.helps;
+#ifdef _WIN32
+        const bool helps = false;  // a Windows batch goes move by move
+#else
+        const bool helps = c.helps;
+#endif
+        bool helped = !helps;
         const std::vector<bool> done = runbatch(t, c.rows, &helped);
         for (std::size_t k = 0; k < c.rows.size(); ++k) EXPECT_EQ(done[k], c.rows[k].done) << c.name << " " << k;
-        EXPECT_EQ(helped, c.helps) << c.name;
+        EXPECT_EQ(helped, helps) << c.name;
         EXPECT_EQ(picture(t.at()), c.after) << c.name;
     }
     tree t;

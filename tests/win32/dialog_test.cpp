@@ -40,6 +40,10 @@ struct finding {
     }
 
     finding() : w(s, prepared(ui), GetModuleHandleW(nullptr)) {
+        // The pointer rests wherever the virtual display left it, often over the plan editor: a
+        // line's tip there is a top-level window of its own, which Wine without a window manager
+        // gives the focus. The tests that look at the focus have no use for tips.
+        SendMessageW(w.editor, SCI_SETMOUSEDWELLTIME, SC_TIME_FOREVER, 0);
         wchar_t temp[MAX_PATH + 1];
         GetTempPathW(MAX_PATH + 1, temp);
         root = std::wstring(temp) + L"quillory-dialog-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount64());

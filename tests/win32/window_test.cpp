@@ -91,6 +91,10 @@ struct scripted {
     }
 
     scripted() : w(s, prepared(ui), GetModuleHandleW(nullptr)) {
+        // The pointer rests wherever the virtual display left it, often over the plan editor: a
+        // line's tip there is a top-level window of its own, which Wine without a window manager
+        // gives the focus. The tests that look at the focus have no use for tips.
+        SendMessageW(w.editor, SCI_SETMOUSEDWELLTIME, SC_TIME_FOREVER, 0);
         ui.noticebox = [this](std::u16string_view text) { notices.emplace_back(text); };
         ui.questionbox = [this](std::u16string_view title, std::u16string_view text) {
             questions.push_back(std::u16string(title) + u"|" + std::u16string(text));
