@@ -3,6 +3,7 @@
 #include "check.h"
 
 #include "keytable.h"
+#include "lineedits.h"
 #include "plan.h"
 
 #include <algorithm>
@@ -593,14 +594,12 @@ std::size_t plancheck::previousproblem(std::size_t before) const {
 
 namespace {
 
-void appendnumber(std::u16string& text, std::size_t n) {
-    for (const char c : std::to_string(n)) text.push_back(static_cast<char16_t>(c));
-}
+void appendcount(std::u16string& text, std::size_t n) { appendnumber(text, static_cast<std::int64_t>(n), 0); }
 
 // "第 N 行", lines counted from 1 as the editor numbers them.
 std::u16string lineword(std::uint32_t line) {
     std::u16string text = u"第 ";
-    appendnumber(text, std::size_t(line) + 1);
+    appendcount(text, std::size_t(line) + 1);
     return text + u" 行";
 }
 
@@ -670,16 +669,16 @@ std::u16string describecounts(const checkcounts& c) {
     std::u16string text;
     if (!c.fits()) {
         text = c.lines > c.items ? u"清单多了 " : u"清单少了 ";
-        appendnumber(text, c.lines > c.items ? c.lines - c.items : c.items - c.lines);
+        appendcount(text, c.lines > c.items ? c.lines - c.items : c.items - c.lines);
         text += u" 行（共 ";
-        appendnumber(text, c.lines);
+        appendcount(text, c.lines);
         text += u" 行，应为 ";
-        appendnumber(text, c.items);
+        appendcount(text, c.items);
         text += u" 行）";
         return text;
     }
     if (c.flagged == 0) return text;
-    appendnumber(text, c.failing);
+    appendcount(text, c.failing);
     text += u" 行将失败";
     bool first = true;
     for (std::size_t k = 1; k < problemkinds; ++k) {
@@ -688,7 +687,7 @@ std::u16string describecounts(const checkcounts& c) {
         first = false;
         text += kindwords[k];
         text += u' ';
-        appendnumber(text, c.bykind[k]);
+        appendcount(text, c.bykind[k]);
     }
     return text;
 }

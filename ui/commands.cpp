@@ -4,6 +4,7 @@
 #include "apply.h"
 #include "check.h"
 #include "filter.h"
+#include "lineedits.h"
 #include "mark.h"
 #include "plan.h"
 #include "replace.h"
@@ -11,7 +12,7 @@
 namespace {
 std::u16string chainquestion(std::size_t lines) {
     std::u16string text;
-    for (const char c : std::to_string(lines)) text.push_back(static_cast<char16_t>(c));
+    appendnumber(text, static_cast<std::int64_t>(lines), 0);
     return text + u" 行构成链式改名或互换（或文件夹与其中的项目一同改名），按列表顺序执行将失败。\r\n"
                   u"是否按可行的顺序执行？（选“否”则按列表顺序执行，这些行将失败）";
 }
