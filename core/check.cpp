@@ -171,7 +171,6 @@ struct plancheck::state {
     int phase = 2;
     bool ordered = false;  // judged as the working order carries the lines out
     std::size_t next = 0;
-    std::uint32_t deletefolder = noline;
 
     state(std::u16string deletefiles, const plat::pathrules& rules) : deletefiles(std::move(deletefiles)), rules(rules) {}
 
@@ -257,7 +256,6 @@ decided plancheck::state::decide(std::size_t i, std::u16string_view line) {
     d.target = placekey(d.folder, name);
     if (m.kind == outcome::rename) d.name = checkname(name, at.rules, rules);
     d.elsewhere = m.kind == outcome::rename && d.folder != home;
-    if (m.kind == outcome::remove) deletefolder = d.folder;
     if (f.type == 0) {
         anyfolder = true;
         d.intoitself = inside(target, f.url, folders[home].rules.foldscase);
