@@ -5,6 +5,7 @@
 #include <Scintilla.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "plan.h"
@@ -25,6 +26,8 @@ constexpr std::intptr_t rgb(int r, int g, int b) { return r | (g << 8) | (b << 1
 constexpr auto slice = std::chrono::milliseconds(30);
 // Lines between two looks at the clock.
 constexpr std::size_t batch = 2048;
+// Up to this many marks are drawn one by one; more are drawn once, together.
+constexpr std::size_t fewmarks = 256;
 
 }  // namespace
 
@@ -106,8 +109,9 @@ bool planwatch::tick() {
             for (std::size_t k = dirtyfirst; k <= dirtylast && k < checker->size(); ++k) texts.push_back(lineat(k));
             std::vector<std::u16string_view> views(texts.begin(), texts.end());
             const std::vector<std::uint32_t> changed = checker->edit(dirtyfirst, views);
-            // The marks are drawn once, whatever their number (the Win32 editor would draw each).
-            quietedits once(s.ui);
+            // Many marks are drawn once, not each on its own (the Win32 editor would draw each).
+            std::optional<quietedits> once;
+            if (changed.size() > fewmarks) once.emplace(s.ui);
             for (const std::uint32_t k : changed) paintline(k);
             dirty = false;
             status();
@@ -127,7 +131,6 @@ bool planwatch::tick() {
         work = want::paint;
         painted = 0;
         // The old marks go at once; the new ones come line by line below.
-        quietedits once(s.ui);
         s.ui.send(SCI_MARKERDELETEALL, failmarker);
         s.ui.send(SCI_MARKERDELETEALL, notemarker);
         const std::intptr_t length = s.ui.send(SCI_GETLENGTH);
@@ -138,7 +141,8 @@ bool planwatch::tick() {
         status();
     }
     if (work == want::paint) {
-        quietedits once(s.ui);
+        std::optional<quietedits> once;
+        if (checker->counts().flagged > fewmarks) once.emplace(s.ui);
         while (painted < checker->size()) {
             const std::size_t to = std::min(checker->size(), painted + batch);
             paint(painted, to);

@@ -63,6 +63,11 @@ struct finding {
         w.run({eventkind::drop, origin::none, files});
         SetFocus(w.editor);
         w.settle();
+        // The plan's check runs on the window's timer: it ends before the test begins.
+        for (int i = 0; i < 400 && (w.watcher.busy() || i < 3); ++i) {
+            w.settle();
+            Sleep(5);
+        }
     }
     ~finding() {
         for (const wchar_t* name : {L"IMG_20240101.jpg", L"IMG_20240202.jpg", L"notes.txt"}) DeleteFileW((root + L"\\" + name).c_str());
