@@ -6,10 +6,12 @@
 #include <ole2.h>
 #include <shellapi.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "arguments.h"
+#include "drop-server.h"
 #include "platform.h"
 #include "session.h"
 #include "win32-host.h"
@@ -45,12 +47,22 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
         mainwindow window(s, ui, instance);
         window.relayout();
         window.hook();
+        // Started by COM for the shell ("Send to", the folder entries): the items come as the
+        // shell's drop on the program's class, which is served before the window shows, so that
+        // the shell's call finds it; its paths are taken as a drop on the path box.
+        const std::vector<std::u16string> args = commandline();
+        const bool forshell = embedded(args);
+        std::unique_ptr<dropserver> server;
+        if (forshell)
+            server = std::make_unique<dropserver>([&window](std::vector<std::u16string> paths) {
+                window.queue.push_back({eventkind::drop, origin::none, std::move(paths)});
+            });
         ShowWindow(window.handle, show);
         UpdateWindow(window.handle);
-        // Folders dropped onto the program's icon, "Send to" and shortcuts with arguments: the
-        // paths are taken as a drop of them would be, once the window shows, so that a long
-        // collection has its progress window; "quillory.exe --undo [JOURNAL]" loads an undo plan.
-        uievent first = startup(commandline(), plat::exepath());
+        // Folders dropped onto the program's icon, shortcuts with arguments: the paths are taken as
+        // a drop of them would be, once the window shows, so that a long collection has its
+        // progress window; "quillory.exe --undo [JOURNAL]" loads an undo plan.
+        uievent first = startup(forshell ? std::vector<std::u16string>{} : args, plat::exepath());
         if (first.kind != eventkind::other) window.queue.push_back(std::move(first));
         for (;;) {
             const uievent e = window.nextevent();

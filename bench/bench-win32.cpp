@@ -261,12 +261,30 @@ double barerender(shown& e, const session& s) {
     return now() - t;
 }
 
+// The window's waiting messages, its paint among them, every one but the timers (the live check
+// steps on the window's timer).
+void untimed() {
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, WM_TIMER - 1, PM_REMOVE) || PeekMessageW(&m, nullptr, WM_TIMER + 1, 0xFFFF, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessageW(&m);
+    }
+}
+
+struct windowtimes {
+    double shown = 0;    // from the drop until the plan is shown
+    double checked = 0;  // the live check that follows, until its marks and counts are drawn
+};
+
 // The folder through the program's own window, as a user takes it with "包括子文件夹" ticked: from the
-// drop until the window has shown the plan and gone idle (its progress window came and went).
+// drop until the window shows the plan (the command has ended, its progress window came and went,
+// the window has painted). The live check of the plan starts then, in steps between the window's
+// events, while the user can already read, scroll and edit the plan: it is timed on its own, until
+// it has nothing left to do.
 // Under Wine without a window manager every top-level window that closes (the progress window) waits
 // two seconds for one to answer: run the benchmark inside a Wine desktop
 // (wine explorer /desktop=bench,1600x1200 quillory_bench.exe), where nothing waits.
-double throughwindow(const std::wstring& folder) {
+windowtimes throughwindow(const std::wstring& folder) {
     startonce();
     win32host ui;
     session s(ui);
@@ -277,14 +295,25 @@ double throughwindow(const std::wstring& folder) {
     w.hook();
     ShowWindow(w.handle, SW_SHOWNORMAL);
     w.settle();
+    while (w.watcher.busy()) w.settle();
     SendMessageW(w.at(element::subfolders), BM_SETCHECK, BST_CHECKED, 0);
+    windowtimes times;
     const double t = now();
     w.queue.push_back({eventkind::drop, origin::pathbox, {text(folder)}});
-    w.settle();
-    UpdateWindow(w.handle);
-    const double elapsed = now() - t;
+    while (!w.queue.empty()) {
+        const uievent e = std::move(w.queue.front());
+        w.queue.pop_front();
+        w.run(e);
+        untimed();
+    }
+    RedrawWindow(w.handle, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    times.shown = now() - t;
     check(s.showlist.size() > 1, "taking the folder through the window");
-    return elapsed;
+    const double c = now();
+    do w.settle();
+    while (w.watcher.busy());
+    times.checked = now() - c;
+    return times;
 }
 
 std::wstring tempfolder() {
@@ -349,10 +378,16 @@ int wmain(int argc, wchar_t** argv) {
         report("renderplan into the shown Win32 editor, " + std::to_string(into.showlist.size()) + " lines",
                "SCI_SETTEXT + SCI_MARGINSETTEXT, drawing held", median(drawn), median(bare), 1.2);
 
-        std::vector<double> window;
-        for (int r = 0; r < runs; ++r) window.push_back(throughwindow(big));
+        std::vector<double> window, checked;
+        for (int r = 0; r < runs; ++r) {
+            const windowtimes w = throughwindow(big);
+            window.push_back(w.shown);
+            checked.push_back(w.checked);
+        }
         report("the folder dropped on the window, subfolders", "FindFirstFileW walk + the bare render", median(window),
                median(ref) + median(bare), 1.3);
+        std::cout << "then the live check of the shown plan, in steps between the window's events: " << median(checked)
+                  << " s" << std::endl;
     }
     wipe(big);
 

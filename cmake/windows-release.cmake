@@ -76,7 +76,7 @@ add_custom_target(release
     COMMAND "${MAKENSIS}" -V2 -INPUTCHARSET UTF8 "-DVERSION=${quilloryversion}" "-DSTAGE=${stage}"
             "-DOUTFILE=${CMAKE_BINARY_DIR}/${releasename}-setup.exe" ${iconflag}
             "${CMAKE_SOURCE_DIR}/app/windows/quillory.nsi"
-    DEPENDS quillory
+    DEPENDS quillory quillory-sendto
     WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
     COMMENT "Making ${releasename}.zip and ${releasename}-setup.exe"
     VERBATIM)

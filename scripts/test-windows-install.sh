@@ -85,10 +85,13 @@ instwin="$localappdata\\Programs\\Quillory"
 inst="$(unixpath "$instwin")"
 appdata="$(unixpath "$(winvar APPDATA)")"
 startmenu="$appdata/Microsoft/Windows/Start Menu/Programs/Quillory.lnk"
-sendto="$appdata/Microsoft/Windows/SendTo/Quillory.lnk"
+sendto="$appdata/Microsoft/Windows/SendTo/Quillory.quillory-sendto"
 uninstkey='HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillory'
 folderkey='HKEY_CURRENT_USER\Software\Classes\Directory\shell\Quillory'
 backgroundkey='HKEY_CURRENT_USER\Software\Classes\Directory\Background\shell\Quillory'
+classes='HKEY_CURRENT_USER\Software\Classes'
+dropkey="$classes\\CLSID\\{A18C3B76-502B-4CDF-B95F-7859B6912F04}"
+handlerkey="$classes\\CLSID\\{F0593E14-B424-4C7B-BC10-FE2287CB1127}"
 [ -n "$inst" ] || { echo "test-windows-install: Wine gave no LOCALAPPDATA" >&2; exit 1; }
 
 # An older version first: the same program under an older version number.
@@ -108,10 +111,12 @@ for f in README.txt licences/scintilla.txt licences/pcre2.txt licences/gcc-runti
     check "$f is installed" test -s "$inst/$f"
 done
 check "the Start-menu shortcut is there" test -s "$startmenu"
-check "the \"Send to\" entry is there" test -s "$sendto"
+check "the \"Send to\" entry is there" test -f "$sendto"
+check "no \"Send to\" shortcut of older versions is left" test ! -e "$(dirname "$sendto")/Quillory.lnk"
+check "the \"Send to\" entry's drop handler is installed" cmp -s "$inst/quillory-sendto.dll" "$build/app/quillory-sendto.dll"
 # A shortcut holds its target's full path (as text in the link's location information).
 target="$instwin\\quillory.exe"
-for lnk in "$startmenu" "$sendto"; do
+for lnk in "$startmenu"; do
     check "$(basename "$(dirname "$lnk")")/Quillory.lnk points at the program" \
         bash -c '{ strings -a "$1"; strings -a -el "$1"; } | grep -qixF "$2"' _ "$lnk" "$target"
 done
@@ -130,6 +135,16 @@ check "the folder menu entry shows for one folder" test "$(regvalue "$folderkey"
 check "the folder menu entry's command" test "$(regvalue "$folderkey\\command" "")" = "\"\\\"$escaped\\\" \\\"%1\\\"\""
 check "the folder background's label" test "$(regvalue "$backgroundkey" "")" = '"用 Quillory 重命名"'
 check "the folder background's command" test "$(regvalue "$backgroundkey\\command" "")" = "\"\\\"$escaped\\\" \\\"%V\\\\.\\\"\""
+# "Send to": the entry's type, its drop handler, and the program as the local server of its drop
+# target. (Wine's COM and shell read classes from HKEY_LOCAL_MACHINE only, so the window tests
+# carry a drop through these keys; here they are read back as written.)
+check "the \"Send to\" entry's file type" test "$(regvalue "$classes\\.quillory-sendto" "")" = '"Quillory.SendTo"'
+check "the \"Send to\" entry's type shows no extension" bash -c 'grep -q "^\"NeverShowExt\"=" <<<"$1"' _ "$(regtext "$classes\\Quillory.SendTo")"
+check "the \"Send to\" entry's drop handler" \
+    test "$(regvalue "$classes\\Quillory.SendTo\\shellex\\DropHandler" "")" = '"{F0593E14-B424-4C7B-BC10-FE2287CB1127}"'
+check "the drop handler's DLL" test "$(regvalue "$handlerkey\\InProcServer32" "")" = "\"${escaped%quillory.exe}quillory-sendto.dll\""
+check "the drop handler's threading model" test "$(regvalue "$handlerkey\\InProcServer32" ThreadingModel)" = '"Apartment"'
+check "the program is the local server of its drop target" test "$(regvalue "$dropkey\\LocalServer32" "")" = "\"\\\"$escaped\\\"\""
 check "wine reg query finds the folder command" bash -c '"$1" reg query "$2" /ve | grep -qF "$3"' _ "$root/scripts/wine-run.sh" "$folderkey\\command" "$target"
 
 # The program as Explorer starts it: a folder from the folder menu, then two items from "Send to".
@@ -207,6 +222,9 @@ check "uninstalled: no folder menu entry" test -z "$(regtext "$folderkey")"
 check "uninstalled: no folder background entry" test -z "$(regtext "$backgroundkey")"
 check "uninstalled: no Start-menu shortcut" test ! -e "$startmenu"
 check "uninstalled: no \"Send to\" entry" test ! -e "$sendto"
+for key in "$classes\\.quillory-sendto" "$classes\\Quillory.SendTo" "$handlerkey" "$dropkey"; do
+    check "uninstalled: no $key" test -z "$(regtext "$key")"
+done
 left="$(cd "$inst" && find . -mindepth 1 | sort | tr '\n' ' ')"
 check "uninstalled: only \"deletefiles\" is left in the program's folder (found: $left)" \
     test "$left" = "./deletefiles ./deletefiles/old photo.jpg "

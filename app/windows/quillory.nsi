@@ -1,6 +1,6 @@
 ; The per-user installer of quillory.exe (makensis, 64-bit Unicode): no administrator rights, the
-; program in %LOCALAPPDATA%\Programs\Quillory, a Start-menu shortcut, a "Send to" entry, the folder
-; and folder-background menu entry under HKCU\Software\Classes, and an uninstaller in
+; program in %LOCALAPPDATA%\Programs\Quillory, a Start-menu shortcut, a "Send to" entry with its drop
+; handler, the folder and folder-background menu entry under HKCU\Software\Classes, and an uninstaller in
 ; "Apps & features" that takes all of these away again and never touches "deletefiles".
 ; Built by the "release" target (cmake/windows-release.cmake), which passes:
 ;   VERSION (x.y.z), STAGE (the installed tree: quillory.exe, README.txt, licences\), OUTFILE,
@@ -29,6 +29,15 @@ SetCompressor /SOLID lzma
 !define folderverb "Software\Classes\Directory\shell\Quillory"
 !define backgroundverb "Software\Classes\Directory\Background\shell\Quillory"
 !define verblabel "用 Quillory 重命名"
+; "Send to": the entry is an empty file of the program's own type in the SendTo folder. Explorer drops
+; the selection on it as a data object; the type's drop handler (quillory-sendto.dll) hands that on
+; to the program's own drop target, which COM starts as "quillory.exe -Embedding". No command line
+; carries the items, so no length limits them (a shortcut's items would go on one: ~400 paths).
+!define dropclass "{A18C3B76-502B-4CDF-B95F-7859B6912F04}"
+!define sendtoclass "{F0593E14-B424-4C7B-BC10-FE2287CB1127}"
+!define sendtotype "Quillory.SendTo"
+!define sendtoext ".quillory-sendto"
+!define classes "Software\Classes"
 
 Name "Quillory"
 OutFile "${OUTFILE}"
@@ -79,6 +88,17 @@ Function closeprogram
     ${EndIf}
 FunctionEnd
 
+; A DLL that Explorer has loaded cannot be written or deleted, but it can be renamed: the loaded one
+; is set aside and goes at the next restart, so that the new one takes its name at once.
+!macro setaside file
+    Delete "${file}.old"
+    Delete "${file}"
+    ${If} ${FileExists} "${file}"
+        Rename "${file}" "${file}.old"
+        Delete /REBOOTOK "${file}.old"
+    ${EndIf}
+!macroend
+
 Section "Quillory"
     SetShellVarContext current
     StrCpy $R9 "$INSTDIR"
@@ -101,6 +121,8 @@ Section "Quillory"
     SetOutPath "$INSTDIR"
     File "${STAGE}\quillory.exe"
     File "${STAGE}\README.txt"
+    !insertmacro setaside "$INSTDIR\quillory-sendto.dll"
+    File "${STAGE}\quillory-sendto.dll"
     SetOutPath "$INSTDIR\licences"
     File "${STAGE}\licences\scintilla.txt"
     File "${STAGE}\licences\pcre2.txt"
@@ -111,7 +133,23 @@ Section "Quillory"
 
     CreateShortcut "$SMPROGRAMS\Quillory.lnk" "$INSTDIR\quillory.exe" "" "$INSTDIR\quillory.exe" 0
     ; Explorer hands the whole selection to a "Send to" target at once: one window gets every item.
-    CreateShortcut "$SENDTO\Quillory.lnk" "$INSTDIR\quillory.exe" "" "$INSTDIR\quillory.exe" 0
+    ; The shortcut of older versions gives way to the entry of the program's type.
+    Delete "$SENDTO\Quillory.lnk"
+    WriteRegStr HKCU "${classes}\CLSID\${dropclass}" "" "Quillory"
+    WriteRegStr HKCU "${classes}\CLSID\${dropclass}\LocalServer32" "" '"$INSTDIR\quillory.exe"'
+    WriteRegStr HKCU "${classes}\CLSID\${sendtoclass}" "" "Quillory Send To"
+    WriteRegStr HKCU "${classes}\CLSID\${sendtoclass}\InProcServer32" "" "$INSTDIR\quillory-sendto.dll"
+    WriteRegStr HKCU "${classes}\CLSID\${sendtoclass}\InProcServer32" "ThreadingModel" "Apartment"
+    WriteRegStr HKCU "${classes}\${sendtoext}" "" "${sendtotype}"
+    WriteRegStr HKCU "${classes}\${sendtotype}" "" "Quillory"
+    ; The menu shows the entry as "Quillory", without its file type.
+    WriteRegStr HKCU "${classes}\${sendtotype}" "NeverShowExt" ""
+    WriteRegStr HKCU "${classes}\${sendtotype}\DefaultIcon" "" "$INSTDIR\quillory.exe,0"
+    WriteRegStr HKCU "${classes}\${sendtotype}\shellex\DropHandler" "" "${sendtoclass}"
+    FileOpen $0 "$SENDTO\Quillory${sendtoext}" w
+    FileClose $0
+    ; Explorer reads file types once: it is told that one came.
+    System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
 
     ; A folder's own menu opens that folder. With several folders selected Explorer would start one
     ; window per folder, so the entry shows for one folder only; "Send to" takes many at once.
@@ -154,6 +192,11 @@ Section "Uninstall"
     ${EndIf}
     Delete "$SMPROGRAMS\Quillory.lnk"
     Delete "$SENDTO\Quillory.lnk"
+    Delete "$SENDTO\Quillory${sendtoext}"
+    DeleteRegKey HKCU "${classes}\${sendtoext}"
+    DeleteRegKey HKCU "${classes}\${sendtotype}"
+    DeleteRegKey HKCU "${classes}\CLSID\${sendtoclass}"
+    DeleteRegKey HKCU "${classes}\CLSID\${dropclass}"
     DeleteRegKey HKCU "${folderverb}"
     DeleteRegKey HKCU "${backgroundverb}"
     DeleteRegKey HKCU "${uninstkey}"
@@ -161,6 +204,7 @@ Section "Uninstall"
     ; What goes is named file by file, so that nothing the user put into the folder ("deletefiles"
     ; above all) is ever taken with it.
     Delete "$INSTDIR\README.txt"
+    !insertmacro setaside "$INSTDIR\quillory-sendto.dll"
     Delete "$INSTDIR\licences\scintilla.txt"
     Delete "$INSTDIR\licences\pcre2.txt"
     Delete "$INSTDIR\licences\gcc-runtime-exception.txt"
