@@ -7,12 +7,16 @@
 #include "plan.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <queue>
+#include <thread>
 #include <unordered_map>
 
 namespace {
-
 
 // What is known of a folder that lines name as their place's folder.
 struct folderfacts {
@@ -22,6 +26,7 @@ struct folderfacts {
     bool taken = false;     // something that is not a folder has its name
     bool listed = false;    // it was looked at
     bool read = false;      // its entries are in the disk's table
+    bool collected = false; // ... in the table of the collection's entries, not the one of listings
     // The lines of the plan's folders that hold this folder (itself among them), nearest last;
     // found once all lines are decided.
     bool above = false;
@@ -60,6 +65,12 @@ public:
         firsts.assign(cap, noline);
         crowds.clear();
         used = 0;
+    }
+    void prefetch(std::uint64_t key) const {
+        if (keys.empty()) return;
+        const std::size_t i = key & (keys.size() - 1);
+        __builtin_prefetch(&keys[i]);
+        __builtin_prefetch(&firsts[i]);
     }
     std::uint32_t first(std::uint64_t key) const {
         const std::size_t i = find(key);
@@ -148,6 +159,96 @@ private:
 
 constexpr std::size_t cyclesteps = 6;  // a rotation of more names than this is shown as a chain
 
+// Lines or entries handled together: the table slots of a batch are asked for before any is used,
+// so that the waits for memory overlap.
+constexpr std::size_t ahead = 16;
+
+// The entries of the folders that the collection read whole, made into the table of places on a
+// second thread while the window's thread decides the lines. It reads the records' texts and
+// never copies one (their counts are the window thread's), and writes only its own table.
+class entryworker {
+public:
+    struct folder {
+        std::u16string spelling;
+        std::uint64_t hash;
+        bool fold;
+    };
+    ~entryworker() { stop(); }
+    void run(itemlist list, std::vector<folder> folders, const plat::pathrules& rules, keytable& out) {
+        stop();
+        records = std::move(list);
+        known = std::move(folders);
+        finished = false;
+        halt = false;
+        thread = std::thread([this, &rules, &out] {
+            work(rules, out);
+            {
+                const std::lock_guard<std::mutex> hold(lock);
+                finished = true;
+            }
+            wake.notify_all();
+        });
+    }
+    // Whether the table is made (also when none was asked for); briefly: waiting a few
+    // milliseconds at most, else until it is.
+    bool wait(bool briefly) {
+        if (!thread.joinable()) return true;
+        {
+            std::unique_lock<std::mutex> hold(lock);
+            const auto made = [this] { return finished; };
+            if (!briefly) wake.wait(hold, made);
+            else if (!wake.wait_for(hold, std::chrono::milliseconds(2), made)) return false;
+        }
+        thread.join();
+        records.clear();
+        return true;
+    }
+    void stop() {
+        if (!thread.joinable()) return;
+        halt = true;
+        thread.join();
+        records.clear();
+    }
+
+private:
+    void work(const plat::pathrules& rules, keytable& out) {
+        std::unordered_map<std::u16string_view, std::size_t> index;
+        for (std::size_t k = 0; k < known.size(); ++k) index.try_emplace(known[k].spelling, k);
+        out.reset(records.size());
+        std::u16string_view lastpath;
+        const folder* last = nullptr;
+        std::uint64_t keys[ahead];
+        std::size_t held = 0;
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            if ((i & 0xfff) == 0 && halt) return;
+            const fileinfo& f = records[i];
+            const std::u16string_view path = plat::withoutseparators(f.path, rules);
+            if (i == 0 || path != lastpath) {
+                const auto it = index.find(path);
+                last = it == index.end() ? nullptr : &known[it->second];
+                lastpath = path;
+            }
+            if (!last) continue;
+            keys[held] = keyof(within(last->hash, f.filename(), last->fold));
+            out.prefetch(keys[held]);
+            if (++held == ahead) {
+                for (const std::uint64_t k : keys) out.add(k, 0);
+                held = 0;
+            }
+        }
+        for (std::size_t k = 0; k < held; ++k) out.add(keys[k], 0);
+    }
+
+    itemlist records;
+    std::vector<folder> known;
+    std::thread thread;
+    std::atomic<bool> halt{false};
+    std::mutex lock;
+    std::condition_variable wake;
+    bool finished = false;
+};
+
+
 }  // namespace
 
 struct plancheck::state {
@@ -162,6 +263,8 @@ struct plancheck::state {
     std::unordered_map<std::u16string, std::uint32_t> folderindex;
     std::vector<folderfacts> folders;
     keytable disk;   // places the disk holds, in folders that were listed
+    keytable entries;  // places the disk holds, in folders that the collection read whole
+    entryworker collector;  // makes entries
     keytable owners; // each item's own place, and its line
     placetable named;  // place -> the lines that name it
     bool anyfolder = false;  // some line moves a folder: the lines below it are looked at
@@ -192,6 +295,9 @@ struct plancheck::state {
         return last.index;
     }
     void listfolder(folderfacts& f, std::u16string_view path);
+    // Whether the disk holds the place, in a folder that was read.
+    bool ondisk(const folderfacts& f, std::uint64_t key) const { return (f.collected ? entries : disk).has(key); }
+    void prefetchjudge(std::uint32_t i) const;
     decided decide(std::size_t i, std::u16string_view line);
     // The key of the place of this name in the folder.
     std::uint64_t placekey(std::uint32_t folder, std::u16string_view name) const {
@@ -346,7 +452,7 @@ linestate plancheck::state::judge(std::uint32_t i) {
         l.name = d.name;
         return fail(problem::badname);
     }
-    if (folders[d.home].read && !disk.has(d.own)) return fail(problem::missing);
+    if (folders[d.home].read && !ondisk(folders[d.home], d.own)) return fail(problem::missing);
     if (d.intoitself) return fail(problem::intoitself);
     if (d.kind == outcome::remove && at.taken) return fail(problem::nodelete);
     if (const std::uint32_t k = owners.value(d.own); k != i && k != noline && moves(k) && !states[k].fails)
@@ -361,7 +467,7 @@ linestate plancheck::state::judge(std::uint32_t i) {
     } else if (j != noline && j != i) {
         if (j > i && moves(j)) return fail(cycles(i, j) ? problem::cycle : problem::later, j);
         if (j > i || !moves(j) || states[j].fails) return fail(d.kind == outcome::remove ? problem::deleteheld : problem::exists, j);
-    } else if (j == noline && disk.has(d.target)) {
+    } else if (j == noline && ondisk(at, d.target)) {
         return fail(d.kind == outcome::remove ? problem::deleteheld : problem::exists);
     }
     // Nothing stops it; still, another line names the same place.
@@ -371,6 +477,17 @@ linestate plancheck::state::judge(std::uint32_t i) {
         l.other = first == i ? more->front() : first;
     }
     return l;
+}
+
+// Asks for the table slots that judging the line looks at.
+void plancheck::state::prefetchjudge(std::uint32_t i) const {
+    const decided& d = lines[i];
+    if (d.kind != outcome::rename && d.kind != outcome::remove) return;
+    const folderfacts& home = folders[d.home];
+    if (home.read) (home.collected ? entries : disk).prefetch(d.own);
+    owners.prefetch(d.own);
+    owners.prefetch(d.target);
+    named.prefetch(d.target);
 }
 
 void plancheck::state::count(const linestate& l, int sign) {
@@ -406,25 +523,28 @@ void plancheck::state::dependents(std::uint32_t i, std::vector<std::uint32_t>& o
 
 plancheck::plancheck(std::u16string deletefiles, const plat::pathrules& rules)
     : s(std::make_unique<state>(std::move(deletefiles), rules)) {}
-plancheck::~plancheck() = default;
+plancheck::~plancheck() { s->collector.stop(); }
 
-void plancheck::startordered(const itemlist& list, std::u16string text) {
-    start(list, std::move(text));
+void plancheck::startordered(const itemlist& list, std::u16string_view text) {
+    start(list, text);
     s->ordered = true;
 }
 
-void plancheck::start(const itemlist& list, std::u16string text) {
+void plancheck::start(const itemlist& list, std::u16string_view text) {
     state& c = *s;
+    c.collector.stop();
     c.ordered = false;
     c.list.copyfrom(list);
-    c.text = std::move(text);
-    c.texts = planlines(c.text);
+    // Into the buffers of the last check: a million lines in fresh memory would first be faulted in.
+    c.text.assign(text);
+    planlines(c.text, c.texts);
     c.lines.assign(list.size(), decided{});
     c.states.assign(list.size(), linestate{});
     c.folderindex.clear();
     c.folders.clear();
     c.lasthome = c.lastplace = {};
-    c.disk.reset(list.size());
+    // Most places are in folders the collection read: listings add few.
+    c.disk.reset(0);
     c.owners.reset(list.size());
     c.named.reset(list.size());
     c.anyfolder = false;
@@ -446,17 +566,21 @@ void plancheck::setdeletefiles(std::u16string deletefiles) { s->deletefiles = st
 void plancheck::known(const itemlist& collected, const std::vector<std::u16string>& folders) {
     state& c = *s;
     if (c.phase != 0 || c.next != 0) return;
+    std::vector<entryworker::folder> spelled;
+    spelled.reserve(folders.size());
     for (const std::u16string& folder : folders) {
         folderfacts& f = c.folders[c.folderof(folder)];
-        f.listed = f.there = f.read = true;
+        f.listed = f.there = f.read = f.collected = true;
+        spelled.push_back({std::u16string(plat::withoutseparators(folder, c.rules)), f.hash, f.rules.foldscase});
     }
-    for (const fileinfo& f : collected) {
-        const std::uint32_t home = c.folderof(f.path, c.lasthome);
-        if (c.folders[home].listed) c.disk.add(c.placekey(home, f.filename()), 0);
-    }
+    // The entries are made into their table beside the deciding, which needs none of them.
+    itemlist records;
+    records.copyfrom(collected);
+    c.collector.run(std::move(records), std::move(spelled), c.rules, c.entries);
 }
 
 void plancheck::misfit(const itemlist& list, std::size_t lines) {
+    s->collector.stop();
     s->list.copyfrom(list);
     s->texts.clear();
     s->text.clear();
@@ -470,28 +594,48 @@ void plancheck::misfit(const itemlist& list, std::size_t lines) {
 
 bool plancheck::step(std::size_t budget) {
     state& c = *s;
+    const bool allin = budget == SIZE_MAX;
     const std::size_t n = c.lines.size();
     while (c.phase < 2 && budget > 0) {
         const std::size_t end = std::min(n, c.next + std::min(budget, n));
         budget -= std::min(budget, end - c.next);
         if (c.phase == 0) {
-            for (std::size_t i = c.next; i < end; ++i) {
-                c.lines[i] = c.decide(i, c.texts[i]);
-                c.owners.add(c.lines[i].own, std::uint32_t(i));
+            // A batch is decided, then its places go into the tables, in list order.
+            for (std::size_t at = c.next; at < end; at += ahead) {
+                const std::size_t stop = std::min(end, at + ahead);
+                // The records' texts lie in the order the walk met them, not the list's.
+                for (std::size_t i = at + ahead; i < stop + ahead && i < n; ++i) {
+                    const itemtext& url = c.list[i].url;
+                    __builtin_prefetch(url.data());
+                    __builtin_prefetch(url.data() + url.size() - 1);
+                }
+                for (std::size_t i = at; i < stop; ++i) {
+                    c.lines[i] = c.decide(i, c.texts[i]);
+                    c.owners.prefetch(c.lines[i].own);
+                    if (c.lines[i].target) c.named.prefetch(c.lines[i].target);
+                }
+                for (std::size_t i = at; i < stop; ++i) {
+                    c.owners.add(c.lines[i].own, std::uint32_t(i));
+                    c.place(std::uint32_t(i));
+                }
             }
         } else {
             for (std::size_t i = c.next; i < end; ++i) {
+                if (i + ahead < n) c.prefetchjudge(std::uint32_t(i + ahead));
                 c.states[i] = c.judge(std::uint32_t(i));
                 c.count(c.states[i], 1);
             }
         }
         c.next = end;
+        if (c.next == n && c.phase == 0) {
+            // Judging looks at the collection's entries: they are waited for, briefly where the
+            // check runs in steps, so that the window is never held up by the other thread.
+            if (!c.collector.wait(!allin)) return false;
+        }
         if (c.next == n) {
             if (c.phase == 0) {
-                // Every line is placed once all are decided, in list order.
-                for (std::uint32_t i = 0; i < n; ++i) c.place(i);
-                c.texts = {};
-                c.text = {};
+                c.texts.clear();
+                c.text.clear();
             }
             ++c.phase;
             c.next = 0;

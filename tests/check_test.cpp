@@ -35,6 +35,22 @@ struct checkscene {
         check.start(list, plat::namefrombytes(plan));
         check.finish();
     }
+    // The same where the collection read "w" whole: its entries stand for the folder's listing,
+    // made beside the deciding. A check started again while they are made starts afresh.
+    void runcollected(const std::string& plan) {
+        const std::u16string folder = t.u("w");
+        std::vector<plat::direntry> entries;
+        plat::folderid id;
+        ASSERT_TRUE(plat::readfolder(folder, entries, id));
+        itemlist collected;
+        for (const plat::direntry& e : entries) collected.append(itemof(folder + u'/' + e.name, e.folder));
+        collected.sortbyurl();
+        for (int again = 0; again < 2; ++again) {
+            check.start(list, plat::namefrombytes(plan));
+            check.known(collected, {folder});
+        }
+        check.finish();
+    }
     std::vector<std::string> marks() const { return marksof(check); }
     // Each line as "ok", a problem's name, with "!" when the line fails and "@N" for the line
     // (from 1) it names.
@@ -105,6 +121,8 @@ TEST(plancheck, marksoneachline) {
         sc.items(c.items);
         sc.run(c.plan);
         EXPECT_EQ(sc.marks(), c.marks);
+        sc.runcollected(c.plan);
+        EXPECT_EQ(sc.marks(), c.marks) << "with the collection's entries";
     }
 }
 
