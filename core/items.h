@@ -283,6 +283,11 @@ public:
     void copyfrom(const itemlist& other);
     // The records of from at the given positions, in that order, sharing from's records.
     static itemlist picked(const itemlist& from, std::vector<std::uint32_t> positions);
+    // Whether every record of this list is one of whole's, the very same: this list shares or
+    // picks from the records that whole holds all of.
+    bool among(const itemlist& whole) const { return store && store == whole.store && !whole.picking; }
+    // The records of whole that this list does not hold, where it is among them.
+    itemlist rest(const itemlist& whole) const;
     // Ascending by url, compared unit by unit after lowering each unit as the user's locale does;
     // stable, so urls that compare equal keep their order.
     void sortbyurl();
