@@ -644,9 +644,11 @@ void plancheck::state::fork() {
     const std::size_t n = lines.size();
     split = n;
     if (n >= splitlines && std::thread::hardware_concurrency() > 1) {
-        // An entry takes about a third of a line's time: with the entries it takes fewer lines.
+        // The window's thread puts every line into the tables, so it decides somewhat fewer;
+        // an entry takes about a third of a line's time, so the second thread takes fewer lines
+        // where it makes the entries too.
         const std::size_t entrylines = wantentries ? collected.size() / 3 : 0;
-        split = std::min(n, (n + entrylines) / 2);
+        split = std::min(n, (n - n / 10 + entrylines) / 2);
     }
     if (split == n && !wantentries) return;
     // It knows the folders that the collection read whole, by the same numbers.
