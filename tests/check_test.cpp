@@ -33,9 +33,10 @@ struct checkscene {
             list.append(itemof(t.u(folder ? r.substr(0, r.size() - 1) : r), folder));
         }
     }
-    void run(const std::string& plan) {
+    // budget: lines a step takes, as the window steps through a large plan.
+    void run(const std::string& plan, std::size_t budget = SIZE_MAX) {
         check.start(list, plat::namefrombytes(plan));
-        check.finish();
+        while (!check.step(budget)) {}
     }
     // The same where the collection read "w" and the folders in it whole: their entries stand
     // for the folders' listings, made beside the deciding. shared: the list holds the
@@ -174,6 +175,10 @@ TEST(plancheck, marksoneachline) {
             marks.resize(marks.size() + around, "ok");
             sc.run(plan);
             EXPECT_EQ(sc.marks(), marks);
+            if (around) {
+                sc.run(plan, 500);
+                EXPECT_EQ(sc.marks(), marks) << "in steps";
+            }
             for (const bool shared : {false, true}) {
                 sc.runcollected(plan, shared);
                 EXPECT_EQ(sc.marks(), marks) << "with the collection's entries" << (shared ? ", its own records" : "");
