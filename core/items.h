@@ -20,7 +20,8 @@
 // otherwise hold ten million strings: here a copy costs a count, and a record's path, name and
 // extension are views into its url's buffer. It never changes in place: assigning gives the text
 // a buffer of its own, so a changed copy never changes the record it was copied from. The count
-// is not atomic: the core runs on one thread, and records never leave it.
+// is not atomic: texts are copied and let go on one thread only (the plan check's second thread
+// reads records that the first holds, and never copies one).
 class itemtext {
 public:
     static constexpr std::size_t npos = std::u16string_view::npos;
