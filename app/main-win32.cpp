@@ -47,9 +47,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
         mainwindow window(s, ui, instance);
         window.relayout();
         window.hook();
-        // Started by COM for the shell ("Send to", the folder entries): the items come as the
-        // shell's drop on the program's class, which is served before the window shows, so that
-        // the shell's call finds it; its paths are taken as a drop on the path box.
+        // Started by COM for "Send to": the items come as the shell's drop on the program's class,
+        // which is served before the window shows, so that the shell's call finds it; its paths
+        // are taken as those of a command line are.
         const std::vector<std::u16string> args = commandline();
         const bool forshell = embedded(args);
         std::unique_ptr<dropserver> server;

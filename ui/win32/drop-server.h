@@ -1,6 +1,6 @@
-// The program as the shell's drop target: a COM class of the program's own process, which the shell
-// starts ("quillory.exe -Embedding") for "Send to" and the folder entries and hands the selection
-// as a data object, so that any number of items reaches one window, past the command line's limit.
+// The program as the shell's drop target: a COM class of the program's own process, which COM starts
+// ("quillory.exe -Embedding") for "Send to" and the shell hands the selection as a data object, so
+// that any number of items reaches one window, past the command line's limit.
 #pragma once
 
 #include <windows.h>
