@@ -75,7 +75,20 @@ void followurls(itemlist& list) {
     }
 }
 
+namespace {
+// The editor's drawing held while a plan is written: the text and every label are drawn once, at
+// the end, rather than each change asking for its own redraw (on Windows a call to the system each).
+struct drawingheld {
+    host& ui;
+    explicit drawingheld(host& h) : ui(h) { ui.editing(true); }
+    ~drawingheld() { ui.editing(false); }
+    drawingheld(const drawingheld&) = delete;
+    drawingheld& operator=(const drawingheld&) = delete;
+};
+}  // namespace
+
 void writerecords(session& s) {
+    const drawingheld held(s.ui);
     followurls(s.showlist);
     const bool fullpath = s.ui.ticked(control::planfullpath);
     // The plan last written is let go first: a million lines are not held twice while the next
@@ -154,6 +167,7 @@ void showplan(session& s, const char* bytes) {
     // twice more (the text it replaced and its own copy), and an undo would only bring back lines
     // of another list, which no longer fit the records. The user's own edits are undone as ever.
     s.ui.send(SCI_SETUNDOCOLLECTION, 0);
+    const drawingheld held(s.ui);
     s.ui.send(SCI_SETTEXT, 0, reinterpret_cast<std::intptr_t>(bytes));
     s.ui.send(SCI_EMPTYUNDOBUFFER);
     s.ui.send(SCI_SETUNDOCOLLECTION, 1);
@@ -168,6 +182,9 @@ namespace {
 template <typename maker>
 void labellines(session& s, maker put) {
     const quietedits quiet(s.ui);
+    // Every label has the one style: a line's margin style is 0 unless set, and the offset makes
+    // it the labels' style, so that no second message per line is sent (a million lines each).
+    s.ui.send(SCI_MARGINSETSTYLEOFFSET, labelstyle);
     std::string label;
     // Reported, never stopped: a plan whose labels stop halfway would belong to no list.
     meter m(s, stage::render, s.showlist.size());
@@ -177,7 +194,6 @@ void labellines(session& s, maker put) {
         label.assign(f.type == 0 ? "[D]" : "[F]");
         put(label, f);
         s.ui.send(SCI_MARGINSETTEXT, i, reinterpret_cast<std::intptr_t>(label.c_str()));
-        s.ui.send(SCI_MARGINSETSTYLE, i, labelstyle);
     }
 }
 }  // namespace

@@ -102,6 +102,11 @@ public:
             return 0;
         case SCI_MARGINGETSTYLE:
             return styles[wparam];
+        case SCI_MARGINSETSTYLEOFFSET:
+            styleoffset = static_cast<int>(wparam);
+            return 0;
+        case SCI_MARGINGETSTYLEOFFSET:
+            return styleoffset;
         default:
             return bytes.send(message, wparam, lparam);
         }
@@ -111,6 +116,7 @@ private:
     fakeeditor bytes;
     std::map<std::uintptr_t, std::string> labels;
     std::map<std::uintptr_t, int> styles;
+    int styleoffset = 0;
     std::map<std::uintptr_t, std::intptr_t> sensitive;
     std::string textstyles;
     std::size_t styleat = 0;
@@ -164,7 +170,10 @@ public:
         buffer.resize(static_cast<std::size_t>(length));
         return buffer;
     }
-    int labelstyle(int line) { return static_cast<int>(editor->send(SCI_MARGINGETSTYLE, static_cast<std::uintptr_t>(line))); }
+    // The style a line's label is drawn in: its own, past the margin's offset.
+    int labelstyle(int line) {
+        return static_cast<int>(editor->send(SCI_MARGINGETSTYLE, static_cast<std::uintptr_t>(line)) + editor->send(SCI_MARGINGETSTYLEOFFSET));
+    }
     int lines() { return static_cast<int>(editor->send(SCI_GETLINECOUNT)); }
 
     std::map<control, bool> boxes;

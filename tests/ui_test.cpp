@@ -564,7 +564,7 @@ TEST(window, resetasksfirst) {
     t.w.at<QPushButton>(element::reset)->click();
     EXPECT_EQ(t.questions.size(), 2u);
     EXPECT_EQ(t.editortext(), rendered);
-    EXPECT_EQ(t.w.editor->send(SCI_MARGINGETSTYLE, 0), 1);
+    EXPECT_EQ(t.w.editor->send(SCI_MARGINGETSTYLE, 0) + t.w.editor->send(SCI_MARGINGETSTYLEOFFSET), 1);
 }
 
 TEST(window, buttonsreachthecommandtable) {
