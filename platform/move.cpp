@@ -258,9 +258,17 @@ struct movebatch::state {
     // may be changes of case); written by the helper before its first look.
     std::vector<char> casealike;
     // Of each move whose target is an earlier move's source (a chain in the order that works),
-    // that move: its rename waits until that move's look after has settled, so an item another
-    // program swapped in there can still go back to the name the chain is about to take.
+    // that move; and of each move, whether a later one follows it so. A chain's renames do not
+    // wait for the looks after them: where a look after finds that another program swapped an
+    // item in (so that the rename took it to the target), the moves made since along the chain
+    // are taken back, last first, and the item goes back to its own name, as if they had waited.
     std::vector<std::size_t> follows;
+    std::vector<char> leads;
+    // Between the calling thread's renames along a chain and the helper's taking back: 1 + the
+    // move whose rename the calling thread is making (0: none), and whether the helper is taking
+    // moves back (the calling thread makes no rename along a chain meanwhile).
+    std::atomic<std::size_t> renaming{0};
+    std::atomic<bool> halted{false};
 
     // The looks ahead go no further than this past the calling thread: a look stays a look a few
     // milliseconds before its move, and a helper that the system let wait a while (another
@@ -282,6 +290,7 @@ struct movebatch::state {
         }
         casealike.resize(moves.size());
         follows.assign(moves.size(), SIZE_MAX);
+        leads.assign(moves.size(), 0);
         std::sort(sources.begin(), sources.end());
         for (std::size_t i = 1; i < sources.size(); ++i)
             if (sources[i].first == sources[i - 1].first) return false;
@@ -290,7 +299,10 @@ struct movebatch::state {
             const auto at = std::lower_bound(sources.begin(), sources.end(), std::make_pair(h, std::size_t(0)));
             const bool named = at != sources.end() && at->first == h;
             if (named && at->second > k) return false;
-            if (named && at->second < k) follows[k] = at->second;
+            if (named && at->second < k) {
+                follows[k] = at->second;
+                leads[at->second] = 1;
+            }
             casealike[k] = named && at->second == k;
         }
         return true;
@@ -310,7 +322,8 @@ struct movebatch::state {
     }
 
     // The look after a rename, and the item put back where another one went in its place.
-    void after(slot& s) {
+    void after(std::size_t k) {
+        slot& s = slots[k];
         landing l;
         {
             const movetimer timer(movepart::aside);
@@ -320,10 +333,42 @@ struct movebatch::state {
         if (s.ok) {
             s.note.id = s.source.id.known() ? s.source.id : steps::idof(s.t);
         } else if (l == landing::wrong) {
+            if (leads[k]) takeback(k);
             putback(s.t, s.f);
         }
         steps::letgo(s.source);
         s.at.store(phase::settled, std::memory_order_release);
+    }
+
+    // The moves made along the chain that follows move k, taken back last first, so that the
+    // source of k is free again for the item that went from there by mistake. The calling thread
+    // makes no rename along a chain meanwhile. A move that cannot go back (another program took
+    // its source) stays made, and so do the moves before it along the chain: their looks after
+    // come at their turn.
+    void takeback(std::size_t k) {
+        halted.store(true, std::memory_order_seq_cst);
+        waitfor([&] { return renaming.load(std::memory_order_seq_cst) == 0; });
+        // Only a move looked at can have been renamed: those below the next look.
+        std::vector<std::size_t> chain{k};
+        std::vector<char> along(1, 1);
+        for (std::size_t j = k + 1; j < slots.size() && slots[j].at.load(std::memory_order_acquire) != phase::unseen; ++j) {
+            const bool made = slots[j].at.load(std::memory_order_acquire) == phase::checking;
+            along.push_back(made && follows[j] != SIZE_MAX && follows[j] >= k && along[follows[j] - k]);
+            if (along.back()) chain.push_back(j);
+        }
+        for (std::size_t i = chain.size() - 1; i > 0; --i) {
+            slot& s = slots[chain[i]];
+            const itemid at = steps::idof(s.t);
+            // Still at the target, its source taken meanwhile: it stays, and so does the rest.
+            if (at.known() && !putback(s.t, s.f) && steps::idof(s.t) == at) break;
+            // Nothing at the target: another program moved it on at once, and the move was made,
+            // as a look after would say.
+            s.ok = !at.known();
+            if (s.ok) s.note.id = s.source.id;
+            steps::letgo(s.source);
+            s.at.store(phase::settled, std::memory_order_release);
+        }
+        halted.store(false, std::memory_order_release);
     }
 
     void run() {
@@ -338,7 +383,7 @@ struct movebatch::state {
             while (done < slots.size()) {
                 const phase at = slots[done].at.load(std::memory_order_acquire);
                 if (at == phase::checking) {
-                    after(slots[done]);
+                    after(done);
                 } else if (at != phase::settled && at != phase::passed) {
                     break;
                 }
@@ -424,9 +469,16 @@ bool movebatch::make(std::size_t k) {
         waitfor([&] { return b.checked.load(std::memory_order_acquire) >= k; });
         return alone();
     }
-    if (b.follows[k] != SIZE_MAX) {
+    // A rename along a chain is made while the helper takes none back; the helper, about to take
+    // moves back, waits for the rename in hand (each side announces itself, then looks at the
+    // other's announcement).
+    const bool chained = b.follows[k] != SIZE_MAX;
+    while (chained) {
+        b.renaming.store(k + 1, std::memory_order_seq_cst);
+        if (!b.halted.load(std::memory_order_seq_cst)) break;
+        b.renaming.store(0, std::memory_order_seq_cst);
         const movetimer timer(movepart::waiting);
-        waitfor([&] { return b.checked.load(std::memory_order_acquire) > b.follows[k]; });
+        waitfor([&] { return !b.halted.load(std::memory_order_acquire); });
     }
     result r;
     {
@@ -435,10 +487,15 @@ bool movebatch::make(std::size_t k) {
     }
     if (r == result::done) {
         s.at.store(phase::checking, std::memory_order_release);
+        if (chained) b.renaming.store(0, std::memory_order_release);
         b.reached = k + 1;
         return false;
     }
+    if (chained) b.renaming.store(0, std::memory_order_release);
     if (r == result::across) {
+        // A copy is not taken back: along a chain it waits for the look after of the move whose
+        // source it takes, as the rename tried just now changed nothing.
+        if (chained) waitfor([&] { return b.checked.load(std::memory_order_acquire) > b.follows[k]; });
         r = moveacross(s.f, s.t, m.from, m.to, s.source, &s.note);
         if (r == result::done) s.note.id = steps::idof(s.t);
     }
