@@ -294,6 +294,8 @@ counts carryout(session& s, const std::vector<decidedmove>& plan, const std::vec
     // plan with a cycle broken through a name aside is movepath's, move by move.
     std::vector<plat::movebatch::move> moves;
     std::vector<std::uint32_t> stepof;  // the step of each move of the batch
+    moves.reserve(steps.size());
+    stepof.reserve(steps.size());
     bool straight = true;
     for (std::size_t k = 0; k < steps.size(); ++k) {
         const decidedmove& d = plan[steps[k].line];

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -238,7 +239,6 @@ std::uint64_t loweredhash(std::u16string_view text) {
 
 struct movebatch::state {
     struct slot {
-        std::atomic<phase> at{phase::unseen};
         syspath f, t;
         looked source;
         bool there = false;  // the look found an item (and both paths are ones the system takes)
@@ -246,7 +246,12 @@ struct movebatch::state {
         movenote note;
     };
     std::vector<move> moves;
-    std::vector<slot> slots;
+    // Of each move, its phase, and its slot, made by the thread that takes the move out of
+    // `unseen` (mostly the helper, ahead of the renames): slots for every move made at once would
+    // cost the calling thread the fresh pages they fill before its first rename.
+    std::vector<std::atomic<phase>> at;
+    std::allocator<slot> room;
+    slot* slots;
     bool helped = false;
     std::atomic<bool> eligible{true};   // decided by the helper before its first look
     std::atomic<bool> decided{false};
@@ -275,7 +280,17 @@ struct movebatch::state {
     // program's turn on the processor) finds the calling thread still renaming.
     static constexpr std::size_t ahead = 512;
 
-    explicit state(std::vector<move> given) : moves(std::move(given)), slots(moves.size()) {}
+    explicit state(std::vector<move> given) : moves(std::move(given)), at(moves.size()), slots(room.allocate(moves.size())) {}
+    ~state() {
+        for (std::size_t k = 0; k < moves.size(); ++k)
+            if (at[k].load(std::memory_order_acquire) != phase::unseen) std::destroy_at(slots + k);
+        room.deallocate(slots, moves.size());
+    }
+    state(const state&) = delete;
+    state& operator=(const state&) = delete;
+
+    // The slot of a move just taken out of `unseen` by the calling thread.
+    slot& take(std::size_t k) { return *std::construct_at(slots + k); }
 
     // Whether the batch may be helped at all: only files, no source twice, no target that is a
     // later move's source, letter case aside (a move to its own name in another case is one move's
@@ -309,16 +324,16 @@ struct movebatch::state {
     }
 
     void look(std::size_t k) {
-        slot& s = slots[k];
         phase expected = phase::unseen;
-        if (!s.at.compare_exchange_strong(expected, phase::seeing, std::memory_order_acquire)) return;  // passed over
+        if (!at[k].compare_exchange_strong(expected, phase::seeing, std::memory_order_acquire)) return;  // passed over
+        slot& s = take(k);
         const move& m = moves[k];
         {
             const movetimer timer(movepart::aside);
             s.there = !m.from.empty() && !m.to.empty() && steps::topath(m.from, s.f) && steps::topath(m.to, s.t) &&
                       steps::look(s.f, s.source);
         }
-        s.at.store(phase::seen, std::memory_order_release);
+        at[k].store(phase::seen, std::memory_order_release);
     }
 
     // The look after a rename, and the item put back where another one went in its place.
@@ -337,7 +352,7 @@ struct movebatch::state {
             putback(s.t, s.f);
         }
         steps::letgo(s.source);
-        s.at.store(phase::settled, std::memory_order_release);
+        at[k].store(phase::settled, std::memory_order_release);
     }
 
     // The moves made along the chain that follows move k, taken back last first, so that the
@@ -351,22 +366,22 @@ struct movebatch::state {
         // Only a move looked at can have been renamed: those below the next look.
         std::vector<std::size_t> chain{k};
         std::vector<char> along(1, 1);
-        for (std::size_t j = k + 1; j < slots.size() && slots[j].at.load(std::memory_order_acquire) != phase::unseen; ++j) {
-            const bool made = slots[j].at.load(std::memory_order_acquire) == phase::checking;
+        for (std::size_t j = k + 1; j < moves.size() && at[j].load(std::memory_order_acquire) != phase::unseen; ++j) {
+            const bool made = at[j].load(std::memory_order_acquire) == phase::checking;
             along.push_back(made && follows[j] != SIZE_MAX && follows[j] >= k && along[follows[j] - k]);
             if (along.back()) chain.push_back(j);
         }
         for (std::size_t i = chain.size() - 1; i > 0; --i) {
             slot& s = slots[chain[i]];
-            const itemid at = steps::idof(s.t);
+            const itemid there = steps::idof(s.t);
             // Still at the target, its source taken meanwhile: it stays, and so does the rest.
-            if (at.known() && !putback(s.t, s.f) && steps::idof(s.t) == at) break;
+            if (there.known() && !putback(s.t, s.f) && steps::idof(s.t) == there) break;
             // Nothing at the target: another program moved it on at once, and the move was made,
             // as a look after would say.
-            s.ok = !at.known();
+            s.ok = !there.known();
             if (s.ok) s.note.id = s.source.id;
             steps::letgo(s.source);
-            s.at.store(phase::settled, std::memory_order_release);
+            at[chain[i]].store(phase::settled, std::memory_order_release);
         }
         halted.store(false, std::memory_order_release);
     }
@@ -377,20 +392,20 @@ struct movebatch::state {
         if (!eligible) return;
         std::size_t next = 0;  // the next move to look at
         std::size_t done = 0;  // the next move whose look after may be due
-        while (done < slots.size()) {
+        while (done < moves.size()) {
             bool did = false;
             // Looks after first: they end moves.
-            while (done < slots.size()) {
-                const phase at = slots[done].at.load(std::memory_order_acquire);
-                if (at == phase::checking) {
+            while (done < moves.size()) {
+                const phase now = at[done].load(std::memory_order_acquire);
+                if (now == phase::checking) {
                     after(done);
-                } else if (at != phase::settled && at != phase::passed) {
+                } else if (now != phase::settled && now != phase::passed) {
                     break;
                 }
                 checked.store(++done, std::memory_order_release);
                 did = true;
             }
-            if (next < slots.size() && next < reached.load(std::memory_order_acquire) + ahead) {
+            if (next < moves.size() && next < reached.load(std::memory_order_acquire) + ahead) {
                 look(next++);
                 did = true;
             }
@@ -406,7 +421,7 @@ movebatch::movebatch(std::vector<move> moves, bool mayhelp) : self(std::make_uni
 #ifndef _WIN32
     // A test's move hook acts at the points of one move on one thread: then every move is
     // movepath's own.
-    self->helped = mayhelp && !self->slots.empty() && !hasmovehook();
+    self->helped = mayhelp && !self->moves.empty() && !hasmovehook();
 #else
     (void)mayhelp;
 #endif
@@ -427,38 +442,36 @@ bool movebatch::helped(bool wait) const {
 
 bool movebatch::make(std::size_t k) {
     state& b = *self;
-    state::slot& s = b.slots[k];
+    std::atomic<phase>& at = b.at[k];
     const move& m = b.moves[k];
-    const auto alone = [&] {
+    const auto alone = [&](state::slot& s) {
         s.ok = movepath(m.from, m.to, m.expect, &s.note);
-        s.at.store(phase::settled, std::memory_order_release);
+        at.store(phase::settled, std::memory_order_release);
         b.reached = k + 1;
         return true;
     };
-    if (!b.helped) return alone();
+    if (!b.helped) return alone(b.take(k));
     // Until the helper has decided whether it may look for the batch, the moves are movepath's
     // own, and nothing waits: the helper never looks at a move taken so (it looks only once it
     // has decided, and then at no move taken before).
     phase unseen = phase::unseen;
-    if (!b.decided.load(std::memory_order_acquire) && s.at.compare_exchange_strong(unseen, phase::passed, std::memory_order_acq_rel))
-        return alone();
+    if (!b.decided.load(std::memory_order_acquire) && at.compare_exchange_strong(unseen, phase::passed, std::memory_order_acq_rel))
+        return alone(b.take(k));
     {
         const movetimer timer(movepart::waiting);
-        waitfor([&] {
-            const phase at = s.at.load(std::memory_order_acquire);
-            return at == phase::seen || !b.eligible.load(std::memory_order_acquire);
-        });
+        waitfor([&] { return at.load(std::memory_order_acquire) == phase::seen || !b.eligible.load(std::memory_order_acquire); });
     }
     if (!b.eligible) {
         // Not a batch the helper may look for (it looks at nothing then): each move is movepath's.
-        s.at.store(phase::passed, std::memory_order_release);
-        return alone();
+        at.store(phase::passed, std::memory_order_release);
+        return alone(b.take(k));
     }
+    state::slot& s = b.slots[k];
     // What movepath does after its look, over the look the helper made.
     if (!s.there || (m.expect.known() && s.source.id != m.expect) || s.f == s.t) {
         steps::letgo(s.source);
         s.ok = false;
-        s.at.store(phase::settled, std::memory_order_release);
+        at.store(phase::settled, std::memory_order_release);
         b.reached = k + 1;
         return true;
     }
@@ -467,7 +480,7 @@ bool movebatch::make(std::size_t k) {
         // name of the move's own: movepath's way, once the moves before it are all checked.
         steps::letgo(s.source);
         waitfor([&] { return b.checked.load(std::memory_order_acquire) >= k; });
-        return alone();
+        return alone(s);
     }
     // A rename along a chain is made while the helper takes none back; the helper, about to take
     // moves back, waits for the rename in hand (each side announces itself, then looks at the
@@ -486,7 +499,7 @@ bool movebatch::make(std::size_t k) {
         r = steps::rename(s.f, s.t, s.source);
     }
     if (r == result::done) {
-        s.at.store(phase::checking, std::memory_order_release);
+        at.store(phase::checking, std::memory_order_release);
         if (chained) b.renaming.store(0, std::memory_order_release);
         b.reached = k + 1;
         return false;
@@ -501,26 +514,28 @@ bool movebatch::make(std::size_t k) {
     }
     steps::letgo(s.source);
     s.ok = r == result::done;
-    s.at.store(phase::settled, std::memory_order_release);
+    at.store(phase::settled, std::memory_order_release);
     b.reached = k + 1;
     return true;
 }
 
 void movebatch::pass(std::size_t k) {
-    state::slot& s = self->slots[k];
+    std::atomic<phase>& at = self->at[k];
     phase expected = phase::unseen;
-    if (!s.at.compare_exchange_strong(expected, phase::passed, std::memory_order_acq_rel)) {
+    if (at.compare_exchange_strong(expected, phase::passed, std::memory_order_acq_rel)) {
+        self->take(k);
+    } else {
         // The helper is looking at it, or has: let it finish, then let go of what it holds.
-        waitfor([&] { return s.at.load(std::memory_order_acquire) == phase::seen || !self->eligible.load(); });
-        steps::letgo(s.source);
-        s.at.store(phase::passed, std::memory_order_release);
+        waitfor([&] { return at.load(std::memory_order_acquire) == phase::seen || !self->eligible.load(); });
+        steps::letgo(self->slots[k].source);
+        at.store(phase::passed, std::memory_order_release);
     }
-    s.ok = false;
+    self->slots[k].ok = false;
     self->reached = k + 1;
 }
 
 bool movebatch::ready(std::size_t k) const {
-    const phase at = self->slots[k].at.load(std::memory_order_acquire);
+    const phase at = self->at[k].load(std::memory_order_acquire);
     return at == phase::settled || at == phase::passed;
 }
 
