@@ -2,6 +2,7 @@
 // left alone or renamed, then one summary.
 #include "apply.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -79,9 +80,16 @@ private:
 // line) stays as it was until the plan is written again from the records: the lines in the editor
 // were written against that base, so applying the same text again finds every renamed item where
 // its line already says, instead of joining a line such as "sub/x" to the new folder once more.
-void moveto(fileinfo& f, std::u16string_view target, const plat::pathrules& rules) {
-    // One buffer for the url; its name and extension are parts of it.
-    f.url = target;
+void moveto(fileinfo& f, std::u16string_view target, const plat::pathrules& rules, textwriter* urls = nullptr) {
+    // One buffer for the url; its name and extension are parts of it. A batch writes its new urls
+    // one after another into the buffers of one writer: a hundred thousand renames make a few
+    // dozen buffers, whose pages are asked for ahead, not a hundred thousand of their own.
+    if (urls) {
+        std::copy(target.begin(), target.end(), urls->room(target.size()));
+        f.url = urls->take(target.size());
+    } else {
+        f.url = target;
+    }
     const std::u16string_view url = f.url;
     f.setname(plat::namepart(url, rules).size(), f.type == 1 ? plat::extpart(url, rules).size() : 0);
 }
@@ -137,7 +145,7 @@ void leave(fileinfo& f, counts& c) {
 
 // The record after its move was tried: where the item is now, and the count of its outcome.
 void settle(fileinfo& f, const decidedmove& d, bool done, const plat::movenote& note, vacated& moved, counts& c,
-            const plat::pathrules& rules) {
+            const plat::pathrules& rules, textwriter& urls) {
     if (done) {
         moved.add(f.url, d.target, f.type == 0);
         if (d.kind == outcome::remove) {
@@ -145,7 +153,7 @@ void settle(fileinfo& f, const decidedmove& d, bool done, const plat::movenote& 
             ++c.deleted;
             return;
         }
-        moveto(f, d.target, rules);
+        moveto(f, d.target, rules, &urls);
         f.id = note.id;
         f.newurl = f.url;  // the same text: the two share its buffer
         f.renamed = 1;
@@ -194,12 +202,12 @@ struct standing {
 // the item goes back to its own place; where even that is taken meanwhile, it stays aside, and
 // its record says where it is.
 void bring(fileinfo& f, const decidedmove& d, const standing& aside, journal& book, std::size_t k, vacated& moved,
-           counts& c, const plat::pathrules& rules) {
+           counts& c, const plat::pathrules& rules, textwriter& urls) {
     plat::movenote note;
     const bool done = book.cover(k) && plat::movepath(aside.name, d.target, f.id, &note);
     book.moved(k, done, note.id);
     if (done) {
-        settle(f, d, true, note, moved, c, rules);
+        settle(f, d, true, note, moved, c, rules, urls);
         return;
     }
     plat::movenote home;
@@ -207,7 +215,7 @@ void bring(fileinfo& f, const decidedmove& d, const standing& aside, journal& bo
         moveto(f, aside.from, rules);
         f.id = home.id;
     }
-    settle(f, d, false, note, moved, c, rules);
+    settle(f, d, false, note, moved, c, rules, urls);
 }
 
 // Every line of the plan decided once, in the list's order.
@@ -284,6 +292,7 @@ counts carryout(session& s, const std::vector<decidedmove>& plan, const std::vec
         return true;
     });
     counts c;
+    textwriter urls;
     vacated moved(rules, plan.size());
     namegate names(rules);
     meter m(s, stage::apply, steps.size());
@@ -320,7 +329,7 @@ counts carryout(session& s, const std::vector<decidedmove>& plan, const std::vec
             const std::size_t step = stepof[told];
             const decidedmove& d = plan[steps[step].line];
             book.moved(step, done, note.id);
-            settle(s.showlist.edit(d.item), d, done, note, moved, c, rules);
+            settle(s.showlist.edit(d.item), d, done, note, moved, c, rules, urls);
         }
     };
     // A move of the batch that is not made after all: what came before it is told first.
@@ -346,7 +355,7 @@ counts carryout(session& s, const std::vector<decidedmove>& plan, const std::vec
         if (st.way == stepway::back) {
             if (st.line < failed.size() && failed[st.line]) continue;
             tell(made, true);
-            bring(f, d, asides[st.line], book, k, moved, c, rules);
+            bring(f, d, asides[st.line], book, k, moved, c, rules, urls);
             --away;
             continue;
         }
@@ -438,7 +447,7 @@ counts carryout(session& s, const std::vector<decidedmove>& plan, const std::vec
             continue;
         }
         if (!done) notaside();
-        settle(f, d, done, note, moved, c, rules);
+        settle(f, d, done, note, moved, c, rules, urls);
     }
     tell(made, true);
     // The journal keeps the moves made before the summary shows.

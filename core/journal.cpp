@@ -36,7 +36,9 @@ bool journal::open() {
 }
 
 bool journal::writeahead(std::size_t i) {
-    std::string text;
+    // One buffer for every block: a block's text is written into what the last one left.
+    std::string& text = blocktext;
+    text.clear();
     blockstart = items.size();
     blockids.clear();
     const std::size_t end = std::min(count, i + block);
