@@ -240,6 +240,7 @@ std::uint64_t loweredhash(std::u16string_view text) {
 struct movebatch::state {
     struct slot {
         syspath f, t;
+        steps::heldplaces where;  // the two entries in the batch's held folders
         looked source;
         bool there = false;  // the look found an item (and both paths are ones the system takes)
         bool ok = false;
@@ -252,6 +253,8 @@ struct movebatch::state {
     std::vector<std::atomic<phase>> at;
     std::allocator<slot> room;
     slot* slots;
+    // The folders of the moves, opened by the helper at its first look into each.
+    steps::heldfolders folders;
     bool helped = false;
     std::atomic<bool> eligible{true};   // decided by the helper before its first look
     std::atomic<bool> decided{false};
@@ -330,8 +333,11 @@ struct movebatch::state {
         const move& m = moves[k];
         {
             const movetimer timer(movepart::aside);
-            s.there = !m.from.empty() && !m.to.empty() && steps::topath(m.from, s.f) && steps::topath(m.to, s.t) &&
-                      steps::look(s.f, s.source);
+            s.there = !m.from.empty() && !m.to.empty() && steps::topath(m.from, s.f) && steps::topath(m.to, s.t);
+            if (s.there) {
+                steps::hold(folders, s.f, s.t, s.where);
+                s.there = steps::look(s.f, s.where, s.source);
+            }
         }
         at[k].store(phase::seen, std::memory_order_release);
     }
@@ -342,7 +348,7 @@ struct movebatch::state {
         landing l;
         {
             const movetimer timer(movepart::aside);
-            l = steps::arrived(s.f, s.t, s.source);
+            l = steps::arrived(s.f, s.t, s.where, s.source);
         }
         s.ok = l == landing::arrived;
         if (s.ok) {
@@ -496,7 +502,7 @@ bool movebatch::make(std::size_t k) {
     result r;
     {
         const movetimer timer(movepart::renames);
-        r = steps::rename(s.f, s.t, s.source);
+        r = steps::rename(s.f, s.t, s.where, s.source);
     }
     if (r == result::done) {
         at.store(phase::checking, std::memory_order_release);
