@@ -31,7 +31,7 @@ bool sameletters(std::u16string_view a, std::u16string_view b) {
 // for one item never lands on another; it fails, as its move would have.
 class vacated {
 public:
-    vacated(const plat::pathrules& rules, std::size_t items) : rules(rules) { places.reserve(items); }
+    vacated(const plat::pathrules& rules, std::size_t items) : rules(rules), items(items) {}
 
     // The run's moves leave no place that another record names (a batch of files, each source
     // once): nothing is kept from here on.
@@ -39,6 +39,9 @@ public:
 
     void add(const itemtext& from, std::u16string_view to, bool folder) {
         if (off) return;
+        // Room for every item's place at the first: most runs that keep places keep many, and a
+        // run of files alone (the helper's batch) keeps none.
+        if (places.empty()) places.reserve(items);
         const std::u16string_view place = plat::withoutseparators(from, rules);
         // After a change of letter case on a case-insensitive file system the old name still
         // leads to the item, and the items below it are still where their records say.
@@ -71,6 +74,7 @@ private:
     };
     const plat::pathrules& rules;
     std::unordered_set<itemtext, hash, same> places;
+    std::size_t items;
     bool deep = false;
     bool off = false;
 };
@@ -351,6 +355,9 @@ counts carryout(session& s, const std::vector<decidedmove>& plan, const std::vec
     for (; k < steps.size(); ++k) {
         const movestep& st = steps[k];
         const decidedmove& d = plan[st.line];
+        // The target a few steps on, written when the lines were decided, is asked for now: the
+        // move reads it in a few microseconds, after the renames between have pushed it out.
+        if (k + 4 < steps.size()) __builtin_prefetch(plan[steps[k + 4].line].target.data());
         fileinfo& f = s.showlist.edit(d.item);
         if (st.way == stepway::back) {
             if (st.line < failed.size() && failed[st.line]) continue;

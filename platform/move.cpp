@@ -258,8 +258,10 @@ struct movebatch::state {
     bool helped = false;
     std::atomic<bool> eligible{true};   // decided by the helper before its first look
     std::atomic<bool> decided{false};
-    std::atomic<std::size_t> reached{0};  // the calling thread has made or passed the moves below
-    std::atomic<std::size_t> checked{0};  // the helper has settled every renamed move below
+    // Each on a line of its own: the side that writes one writes it at every move, and a line the
+    // other side's writes keep taking away would cost each write a trip between the cores.
+    alignas(64) std::atomic<std::size_t> reached{0};  // the calling thread has made or passed the moves below
+    alignas(64) std::atomic<std::size_t> checked{0};  // the helper has settled every renamed move below
     std::atomic<bool> quit{false};
     std::thread helper;
     // Of each move, whether source and target are alike but for letter case (the only moves that
@@ -275,7 +277,7 @@ struct movebatch::state {
     // Between the calling thread's renames along a chain and the helper's taking back: 1 + the
     // move whose rename the calling thread is making (0: none), and whether the helper is taking
     // moves back (the calling thread makes no rename along a chain meanwhile).
-    std::atomic<std::size_t> renaming{0};
+    alignas(64) std::atomic<std::size_t> renaming{0};
     std::atomic<bool> halted{false};
 
     // The looks ahead go no further than this past the calling thread: a look stays a look a few
@@ -453,7 +455,7 @@ bool movebatch::make(std::size_t k) {
     const auto alone = [&](state::slot& s) {
         s.ok = movepath(m.from, m.to, m.expect, &s.note);
         at.store(phase::settled, std::memory_order_release);
-        b.reached = k + 1;
+        b.reached.store(k + 1, std::memory_order_release);
         return true;
     };
     if (!b.helped) return alone(b.take(k));
@@ -473,12 +475,18 @@ bool movebatch::make(std::size_t k) {
         return alone(b.take(k));
     }
     state::slot& s = b.slots[k];
+    // The next move's slot, which the helper filled a while ago on the other core, is asked for
+    // now, so that it is at hand when the rename below has returned.
+    if (k + 1 < b.moves.size()) {
+        const char* const next = reinterpret_cast<const char*>(b.slots + k + 1);
+        for (std::size_t at = 0; at < sizeof(state::slot); at += 64) __builtin_prefetch(next + at);
+    }
     // What movepath does after its look, over the look the helper made.
     if (!s.there || (m.expect.known() && s.source.id != m.expect) || s.f == s.t) {
         steps::letgo(s.source);
         s.ok = false;
         at.store(phase::settled, std::memory_order_release);
-        b.reached = k + 1;
+        b.reached.store(k + 1, std::memory_order_release);
         return true;
     }
     if (!steps::plainrename(s.source) || (b.casealike[k] && steps::caseonly(s.f, s.t))) {
@@ -507,7 +515,7 @@ bool movebatch::make(std::size_t k) {
     if (r == result::done) {
         at.store(phase::checking, std::memory_order_release);
         if (chained) b.renaming.store(0, std::memory_order_release);
-        b.reached = k + 1;
+        b.reached.store(k + 1, std::memory_order_release);
         return false;
     }
     if (chained) b.renaming.store(0, std::memory_order_release);
@@ -521,7 +529,7 @@ bool movebatch::make(std::size_t k) {
     steps::letgo(s.source);
     s.ok = r == result::done;
     at.store(phase::settled, std::memory_order_release);
-    b.reached = k + 1;
+    b.reached.store(k + 1, std::memory_order_release);
     return true;
 }
 
@@ -537,7 +545,7 @@ void movebatch::pass(std::size_t k) {
         at.store(phase::passed, std::memory_order_release);
     }
     self->slots[k].ok = false;
-    self->reached = k + 1;
+    self->reached.store(k + 1, std::memory_order_release);
 }
 
 bool movebatch::ready(std::size_t k) const {
