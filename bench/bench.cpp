@@ -434,7 +434,7 @@ double refrenames(const std::string& folder, std::size_t n) {
 }
 
 // The rows over the tree of a million items, which is built only when one of them runs.
-const char* const treenames[] = {"collect", "sort", "render", "filter", "progress", "memory", "mark", "replace"};
+const char* const treenames[] = {"collect", "sort", "render", "check", "filter", "progress", "memory", "mark", "replace"};
 
 void treerows(benchhost& h, const options& o) {
     const std::string big = o.scratch + "/grid";

@@ -7,12 +7,17 @@
 #include "plan.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <queue>
+#include <thread>
 #include <unordered_map>
 
 namespace {
-
 
 // What is known of a folder that lines name as their place's folder.
 struct folderfacts {
@@ -22,6 +27,7 @@ struct folderfacts {
     bool taken = false;     // something that is not a folder has its name
     bool listed = false;    // it was looked at
     bool read = false;      // its entries are in the disk's table
+    bool collected = false; // ... in the table of the collection's entries, not the one of listings
     // The lines of the plan's folders that hold this folder (itself among them), nearest last;
     // found once all lines are decided.
     bool above = false;
@@ -60,6 +66,12 @@ public:
         firsts.assign(cap, noline);
         crowds.clear();
         used = 0;
+    }
+    void prefetch(std::uint64_t key) const {
+        if (keys.empty()) return;
+        const std::size_t i = key & (keys.size() - 1);
+        __builtin_prefetch(&keys[i]);
+        __builtin_prefetch(&firsts[i]);
     }
     std::uint32_t first(std::uint64_t key) const {
         const std::size_t i = find(key);
@@ -148,31 +160,101 @@ private:
 
 constexpr std::size_t cyclesteps = 6;  // a rotation of more names than this is shown as a chain
 
-}  // namespace
+// Lines or entries handled together: the table slots of a batch are asked for before any is used,
+// so that the waits for memory overlap.
+constexpr std::size_t ahead = 16;
 
-struct plancheck::state {
-    std::u16string deletefiles;
+// Work beside the window's thread: one job at a time, which can be stopped. The jobs read the
+// records' texts and never copy one (the texts' counts belong to the window's thread).
+class worker {
+public:
+    ~worker() { stop(); }
+    void run(std::function<void(const std::atomic<bool>& halt)> job) {
+        stop();
+        finished = false;
+        halt = false;
+        thread = std::thread([this, job = std::move(job)] {
+            job(halt);
+            {
+                const std::lock_guard<std::mutex> hold(lock);
+                finished = true;
+            }
+            wake.notify_all();
+        });
+    }
+    // Whether the job is done (also when none runs); briefly: waiting a few milliseconds at
+    // most, else until it is.
+    bool wait(bool briefly) {
+        if (!thread.joinable()) return true;
+        {
+            std::unique_lock<std::mutex> hold(lock);
+            const auto made = [this] { return finished; };
+            if (!briefly) wake.wait(hold, made);
+            else if (!wake.wait_for(hold, std::chrono::milliseconds(2), made)) return false;
+        }
+        thread.join();
+        return true;
+    }
+    void stop() {
+        if (!thread.joinable()) return;
+        halt = true;
+        thread.join();
+    }
+
+private:
+    std::thread thread;
+    std::atomic<bool> halt{false};
+    std::mutex lock;
+    std::condition_variable wake;
+    bool finished = false;
+};
+
+// A folder that the collection read whole, as the second thread finds it.
+struct spelledfolder {
+    std::u16string spelling;
+    std::uint64_t hash;
+    bool fold;
+};
+
+// The places of the collection's entries in the folders it read whole, into out.
+void makeentries(const itemlist& records, const std::vector<spelledfolder>& known, const plat::pathrules& rules,
+                 keytable& out, const std::atomic<bool>& halt) {
+    std::unordered_map<std::u16string_view, std::size_t> index;
+    for (std::size_t k = 0; k < known.size(); ++k) index.try_emplace(known[k].spelling, k);
+    out.reset(records.size());
+    std::u16string_view lastpath;
+    const spelledfolder* last = nullptr;
+    std::uint64_t keys[ahead];
+    std::size_t held = 0;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if ((i & 0xfff) == 0 && halt) return;
+        const fileinfo& f = records[i];
+        const std::u16string_view path = plat::withoutseparators(f.path, rules);
+        if (i == 0 || path != lastpath) {
+            const auto it = index.find(path);
+            last = it == index.end() ? nullptr : &known[it->second];
+            lastpath = path;
+        }
+        if (!last) continue;
+        keys[held] = keyof(within(last->hash, f.filename(), last->fold));
+        out.prefetch(keys[held]);
+        if (++held == ahead) {
+            for (const std::uint64_t k : keys) out.add(k, 0);
+            held = 0;
+        }
+    }
+    for (std::size_t k = 0; k < held; ++k) out.add(keys[k], 0);
+}
+
+// Deciding lines: the folders they name and what the disk holds there. The window's thread has
+// one; a second thread decides the later lines of a large plan with one of its own, merged after.
+struct decider {
     const plat::pathrules& rules;
-    itemlist list;
-    std::u16string text;                     // the plan of a full check in progress, until decided
-    std::vector<std::u16string_view> texts;  // its lines
-
-    std::vector<decided> lines;
-    std::vector<linestate> states;
     std::unordered_map<std::u16string, std::uint32_t> folderindex;
     std::vector<folderfacts> folders;
-    keytable disk;   // places the disk holds, in folders that were listed
-    keytable owners; // each item's own place, and its line
-    placetable named;  // place -> the lines that name it
+    std::vector<std::u16string_view> spellings;  // each folder's key in folderindex
+    keytable disk;  // places the disk holds, in folders that were listed
     bool anyfolder = false;  // some line moves a folder: the lines below it are looked at
-    checkcounts total;
-
-    // The full check's progress: 0 decide, 1 judge, 2 done.
-    int phase = 2;
-    bool ordered = false;  // judged as the working order carries the lines out
-    std::size_t next = 0;
-
-    state(std::u16string deletefiles, const plat::pathrules& rules) : deletefiles(std::move(deletefiles)), rules(rules) {}
 
     // The last folder asked for, once for the items' own folders and once for their places'.
     struct lastfolder {
@@ -181,6 +263,17 @@ struct plancheck::state {
     };
     lastfolder lasthome, lastplace;
     decidedmove scratch;  // the decision in hand, whose target's buffer serves every line
+
+    explicit decider(const plat::pathrules& rules) : rules(rules) {}
+    void clear() {
+        folderindex.clear();
+        folders.clear();
+        spellings.clear();
+        lasthome = lastplace = {};
+        // Most places are in folders the collection read: listings add few.
+        disk.reset(0);
+        anyfolder = false;
+    }
     std::uint32_t folderof(std::u16string_view folder);
     std::uint32_t folderof(std::u16string_view folder, lastfolder& last) {
         folder = plat::withoutseparators(folder, rules);
@@ -192,24 +285,14 @@ struct plancheck::state {
         return last.index;
     }
     void listfolder(folderfacts& f, std::u16string_view path);
-    decided decide(std::size_t i, std::u16string_view line);
+    decided decide(const fileinfo& f, std::u16string_view line, std::u16string_view deletefiles);
     // The key of the place of this name in the folder.
     std::uint64_t placekey(std::uint32_t folder, std::u16string_view name) const {
         return keyof(within(folders[folder].hash, name, folders[folder].rules.foldscase));
     }
-    void place(std::uint32_t line);
-    void unplace(std::uint32_t line);
-    linestate judge(std::uint32_t i);
-    std::uint32_t firstmover(std::uint64_t target, std::uint32_t before) const;
-    bool moves(std::uint32_t i) const { return lines[i].kind == outcome::rename || lines[i].kind == outcome::remove; }
-    std::uint32_t insidemoved(std::uint32_t i);
-    bool cycles(std::uint32_t i, std::uint32_t j) const;
-    void count(const linestate& l, int sign);
-    void dependents(std::uint32_t i, std::vector<std::uint32_t>& out) const;
-    void followfailures();
 };
 
-std::uint32_t plancheck::state::folderof(std::u16string_view folder) {
+std::uint32_t decider::folderof(std::u16string_view folder) {
     folder = plat::withoutseparators(folder, rules);
     auto [it, fresh] = folderindex.try_emplace(std::u16string(folder), std::uint32_t(folders.size()));
     if (!fresh) return it->second;
@@ -217,11 +300,12 @@ std::uint32_t plancheck::state::folderof(std::u16string_view folder) {
     f.rules = plat::volumerules(folder);
     f.hash = pathhash(folder, f.rules.foldscase, rules);
     folders.push_back(f);
+    spellings.push_back(it->first);
     return it->second;
 }
 
 // Reads the folder's entries into the disk's table, once.
-void plancheck::state::listfolder(folderfacts& f, std::u16string_view path) {
+void decider::listfolder(folderfacts& f, std::u16string_view path) {
     f.listed = true;
     std::vector<plat::direntry> entries;
     plat::folderid id;
@@ -236,8 +320,7 @@ void plancheck::state::listfolder(folderfacts& f, std::u16string_view path) {
     f.taken = q >= 0;
 }
 
-decided plancheck::state::decide(std::size_t i, std::u16string_view line) {
-    const fileinfo& f = list[i];
+decided decider::decide(const fileinfo& f, std::u16string_view line, std::u16string_view deletefiles) {
     decided d;
     const std::uint32_t home = folderof(f.path, lasthome);
     d.home = home;
@@ -266,6 +349,70 @@ decided plancheck::state::decide(std::size_t i, std::u16string_view line) {
     if (!own.listed) listfolder(own, plat::withoutseparators(f.path, rules));
     return d;
 }
+
+// Plans shorter than this are decided on the window's thread alone.
+constexpr std::size_t splitlines = 4096;
+
+}  // namespace
+
+struct plancheck::state : decider {
+    std::u16string deletefiles;
+    itemlist list;
+    std::u16string text;                     // the plan of a full check in progress, until decided
+    std::vector<std::u16string_view> texts;  // its lines
+
+    std::vector<decided> lines;
+    std::vector<linestate> states;
+    keytable entries;  // places the disk holds, in folders that the collection read whole
+    keytable owners; // each item's own place, and its line
+    placetable named;  // place -> the lines that name it
+    checkcounts total;
+
+    // The second thread: the collection's entries, then the lines from split on.
+    worker second;
+    decider helper;
+    std::u16string helperdeletefiles;
+    itemlist collected;  // the records whose entries are wanted, until the second thread starts
+    std::vector<spelledfolder> knownfolders;
+    bool wantentries = false;
+    // The list's records are the collection's own: in the folders it read whole, the entries that
+    // the list does not hold are all that the table needs (each record of the list is there).
+    bool amongcollected = false;
+    bool forked = false;  // the second thread was given its work
+    bool merged = false;  // its folders are the check's
+    std::size_t split = 0;  // the first line the second thread decides
+    std::vector<std::uint32_t> folderfrom;  // its folders' numbers among the check's
+
+    // The full check's progress: 0 decide, 1 judge, 2 done.
+    int phase = 2;
+    bool ordered = false;  // judged as the working order carries the lines out
+    std::size_t next = 0;
+
+    state(std::u16string deletefiles, const plat::pathrules& rules)
+        : decider(rules), deletefiles(std::move(deletefiles)), helper(rules) {}
+
+    // Whether the disk holds the place, in a folder that was read, where no line's item has it.
+    bool ondisk(const folderfacts& f, std::uint64_t key) const { return (f.collected ? entries : disk).has(key); }
+    // Whether the line's item is still at its place, as far as the disk was read.
+    bool present(const decided& d) const {
+        const folderfacts& home = folders[d.home];
+        return !home.read || (home.collected && amongcollected) || ondisk(home, d.own);
+    }
+    void prefetchjudge(std::uint32_t i) const;
+    void fork();
+    void merge();
+    void addlines(std::size_t from, std::size_t to);
+    void place(std::uint32_t line);
+    void unplace(std::uint32_t line);
+    linestate judge(std::uint32_t i);
+    std::uint32_t firstmover(std::uint64_t target, std::uint32_t before) const;
+    bool moves(std::uint32_t i) const { return lines[i].kind == outcome::rename || lines[i].kind == outcome::remove; }
+    std::uint32_t insidemoved(std::uint32_t i);
+    bool cycles(std::uint32_t i, std::uint32_t j) const;
+    void count(const linestate& l, int sign);
+    void dependents(std::uint32_t i, std::vector<std::uint32_t>& out) const;
+    void followfailures();
+};
 
 void plancheck::state::place(std::uint32_t line) {
     if (lines[line].target != 0) named.add(lines[line].target, line);
@@ -346,7 +493,7 @@ linestate plancheck::state::judge(std::uint32_t i) {
         l.name = d.name;
         return fail(problem::badname);
     }
-    if (folders[d.home].read && !disk.has(d.own)) return fail(problem::missing);
+    if (!present(d)) return fail(problem::missing);
     if (d.intoitself) return fail(problem::intoitself);
     if (d.kind == outcome::remove && at.taken) return fail(problem::nodelete);
     if (const std::uint32_t k = owners.value(d.own); k != i && k != noline && moves(k) && !states[k].fails)
@@ -361,7 +508,7 @@ linestate plancheck::state::judge(std::uint32_t i) {
     } else if (j != noline && j != i) {
         if (j > i && moves(j)) return fail(cycles(i, j) ? problem::cycle : problem::later, j);
         if (j > i || !moves(j) || states[j].fails) return fail(d.kind == outcome::remove ? problem::deleteheld : problem::exists, j);
-    } else if (j == noline && disk.has(d.target)) {
+    } else if (j == noline && ondisk(at, d.target)) {
         return fail(d.kind == outcome::remove ? problem::deleteheld : problem::exists);
     }
     // Nothing stops it; still, another line names the same place.
@@ -371,6 +518,17 @@ linestate plancheck::state::judge(std::uint32_t i) {
         l.other = first == i ? more->front() : first;
     }
     return l;
+}
+
+// Asks for the table slots that judging the line looks at.
+void plancheck::state::prefetchjudge(std::uint32_t i) const {
+    const decided& d = lines[i];
+    if (d.kind != outcome::rename && d.kind != outcome::remove) return;
+    const folderfacts& home = folders[d.home];
+    if (home.read && !(home.collected && amongcollected)) (home.collected ? entries : disk).prefetch(d.own);
+    owners.prefetch(d.own);
+    owners.prefetch(d.target);
+    named.prefetch(d.target);
 }
 
 void plancheck::state::count(const linestate& l, int sign) {
@@ -406,28 +564,30 @@ void plancheck::state::dependents(std::uint32_t i, std::vector<std::uint32_t>& o
 
 plancheck::plancheck(std::u16string deletefiles, const plat::pathrules& rules)
     : s(std::make_unique<state>(std::move(deletefiles), rules)) {}
-plancheck::~plancheck() = default;
+// The second thread uses the state's members: it ends before any of them does.
+plancheck::~plancheck() { s->second.stop(); }
 
-void plancheck::startordered(const itemlist& list, std::u16string text) {
-    start(list, std::move(text));
+void plancheck::startordered(const itemlist& list, std::u16string_view text) {
+    start(list, text);
     s->ordered = true;
 }
 
-void plancheck::start(const itemlist& list, std::u16string text) {
+void plancheck::start(const itemlist& list, std::u16string_view text) {
     state& c = *s;
+    c.second.stop();
+    c.forked = c.merged = c.wantentries = c.amongcollected = false;
+    c.collected.clear();
+    c.knownfolders.clear();
     c.ordered = false;
     c.list.copyfrom(list);
-    c.text = std::move(text);
-    c.texts = planlines(c.text);
+    // Into the buffers of the last check: a million lines in fresh memory would first be faulted in.
+    c.text.assign(text);
+    planlines(c.text, c.texts);
     c.lines.assign(list.size(), decided{});
     c.states.assign(list.size(), linestate{});
-    c.folderindex.clear();
-    c.folders.clear();
-    c.lasthome = c.lastplace = {};
-    c.disk.reset(list.size());
+    c.clear();
     c.owners.reset(list.size());
     c.named.reset(list.size());
-    c.anyfolder = false;
     c.total = {};
     c.total.lines = c.texts.size();
     c.total.items = list.size();
@@ -445,18 +605,26 @@ void plancheck::setdeletefiles(std::u16string deletefiles) { s->deletefiles = st
 
 void plancheck::known(const itemlist& collected, const std::vector<std::u16string>& folders) {
     state& c = *s;
-    if (c.phase != 0 || c.next != 0) return;
+    if (c.phase != 0 || c.next != 0 || c.forked) return;
+    c.knownfolders.clear();
     for (const std::u16string& folder : folders) {
         folderfacts& f = c.folders[c.folderof(folder)];
-        f.listed = f.there = f.read = true;
+        f.listed = f.there = f.read = f.collected = true;
+        c.knownfolders.push_back({std::u16string(plat::withoutseparators(folder, c.rules)), f.hash, f.rules.foldscase});
     }
-    for (const fileinfo& f : collected) {
-        const std::uint32_t home = c.folderof(f.path, c.lasthome);
-        if (c.folders[home].listed) c.disk.add(c.placekey(home, f.filename()), 0);
-    }
+    // The entries are made into their table on the second thread, beside the deciding, which
+    // needs none of them.
+    c.amongcollected = c.list.among(collected);
+    if (c.amongcollected) c.collected = c.list.rest(collected);
+    else c.collected.copyfrom(collected);
+    c.wantentries = !c.collected.empty();
+    if (!c.wantentries) c.entries.reset(0);
 }
 
 void plancheck::misfit(const itemlist& list, std::size_t lines) {
+    s->second.stop();
+    s->forked = s->merged = s->wantentries = false;
+    s->collected.clear();
     s->list.copyfrom(list);
     s->texts.clear();
     s->text.clear();
@@ -468,34 +636,131 @@ void plancheck::misfit(const itemlist& list, std::size_t lines) {
     s->phase = 2;
 }
 
+// The second thread's work: the collection's entries, if they are wanted, and the lines from
+// split on, where the plan is large and a second core is there to take them.
+void plancheck::state::fork() {
+    forked = true;
+    merged = false;
+    const std::size_t n = lines.size();
+    split = n;
+    if (n >= splitlines && std::thread::hardware_concurrency() > 1) {
+        // The window's thread puts every line into the tables, so it decides somewhat fewer;
+        // an entry takes about a third of a line's time, so the second thread takes fewer lines
+        // where it makes the entries too.
+        const std::size_t entrylines = wantentries ? collected.size() / 3 : 0;
+        split = std::min(n, (n - n / 10 + entrylines) / 2);
+    }
+    if (split == n && !wantentries) return;
+    // It knows the folders that the collection read whole, by the same numbers.
+    helper.clear();
+    for (std::uint32_t k = 0; k < folders.size(); ++k) {
+        const auto made = helper.folderindex.try_emplace(std::u16string(spellings[k]), k).first;
+        helper.folders.push_back(folders[k]);
+        helper.spellings.push_back(made->first);
+    }
+    helperdeletefiles = deletefiles;
+    second.run([this](const std::atomic<bool>& halt) {
+        if (wantentries) makeentries(collected, knownfolders, rules, entries, halt);
+        for (std::size_t i = split; i < lines.size(); ++i) {
+            if ((i & 0xfff) == 0 && halt) return;
+            lines[i] = helper.decide(list[i], texts[i], helperdeletefiles);
+        }
+    });
+}
+
+// Once the second thread is done: its folders become the check's, with what it read of them.
+void plancheck::state::merge() {
+    merged = true;
+    wantentries = false;
+    collected.clear();
+    if (split == lines.size()) return;
+    folderfrom.resize(helper.folders.size());
+    for (std::uint32_t k = 0; k < helper.folders.size(); ++k) {
+        const std::uint32_t to = folderof(helper.spellings[k]);
+        folderfrom[k] = to;
+        const folderfacts& from = helper.folders[k];
+        folderfacts& f = folders[to];
+        if (!f.listed && from.listed) {
+            f.listed = true;
+            f.there = from.there;
+            f.taken = from.taken;
+            f.read = from.read;
+        }
+    }
+    disk.addall(helper.disk);
+    anyfolder = anyfolder || helper.anyfolder;
+}
+
+// Lines [from, to) are decided: their places go into the tables, in list order, a batch at a
+// time whose slots are asked for first.
+void plancheck::state::addlines(std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+        owners.prefetch(lines[i].own);
+        if (lines[i].target) named.prefetch(lines[i].target);
+    }
+    for (std::size_t i = from; i < to; ++i) {
+        owners.add(lines[i].own, std::uint32_t(i));
+        place(std::uint32_t(i));
+    }
+}
+
 bool plancheck::step(std::size_t budget) {
     state& c = *s;
+    // Where the check runs in steps the second thread is waited for briefly, so that the window
+    // is never held up by it.
+    const bool briefly = budget != SIZE_MAX;
     const std::size_t n = c.lines.size();
     while (c.phase < 2 && budget > 0) {
-        const std::size_t end = std::min(n, c.next + std::min(budget, n));
-        budget -= std::min(budget, end - c.next);
         if (c.phase == 0) {
-            for (std::size_t i = c.next; i < end; ++i) {
-                c.lines[i] = c.decide(i, c.texts[i]);
-                c.owners.add(c.lines[i].own, std::uint32_t(i));
+            if (!c.forked) c.fork();
+            if (c.next == c.split && !c.merged) {
+                if (!c.second.wait(briefly)) return false;
+                c.merge();
+            }
+            const std::size_t limit = c.merged ? n : c.split;
+            const std::size_t end = c.next + std::min(budget, limit - c.next);
+            budget -= end - c.next;
+            for (std::size_t at = c.next; at < end; at += ahead) {
+                const std::size_t stop = std::min(end, at + ahead);
+                if (c.merged) {
+                    // Decided by the second thread, in its folders' numbers.
+                    for (std::size_t i = at; i < stop; ++i) {
+                        decided& d = c.lines[i];
+                        d.home = c.folderfrom[d.home];
+                        if (d.folder != noline) d.folder = c.folderfrom[d.folder];
+                    }
+                } else {
+                    // The records' texts lie in the order the walk met them, not the list's.
+                    for (std::size_t i = at + ahead; i < stop + ahead && i < c.split; ++i) {
+                        const itemtext& url = c.list[i].url;
+                        __builtin_prefetch(url.data());
+                        __builtin_prefetch(url.data() + url.size() - 1);
+                    }
+                    for (std::size_t i = at; i < stop; ++i) c.lines[i] = c.decide(c.list[i], c.texts[i], c.deletefiles);
+                }
+                c.addlines(at, stop);
+            }
+            c.next = end;
+            if (c.next == n && c.merged) {
+                c.texts.clear();
+                c.text.clear();
+                c.phase = 1;
+                c.next = 0;
             }
         } else {
+            const std::size_t end = c.next + std::min(budget, n - c.next);
+            budget -= end - c.next;
             for (std::size_t i = c.next; i < end; ++i) {
+                if (i + ahead < n) c.prefetchjudge(std::uint32_t(i + ahead));
                 c.states[i] = c.judge(std::uint32_t(i));
                 c.count(c.states[i], 1);
             }
-        }
-        c.next = end;
-        if (c.next == n) {
-            if (c.phase == 0) {
-                // Every line is placed once all are decided, in list order.
-                for (std::uint32_t i = 0; i < n; ++i) c.place(i);
-                c.texts = {};
-                c.text = {};
+            c.next = end;
+            if (c.next == n) {
+                c.phase = 2;
+                c.next = 0;
+                if (c.ordered) c.followfailures();
             }
-            ++c.phase;
-            c.next = 0;
-            if (c.phase == 2 && c.ordered) c.followfailures();
         }
     }
     return c.phase == 2;
@@ -538,7 +803,7 @@ std::vector<std::uint32_t> plancheck::edit(std::size_t first, const std::vector<
         const std::uint32_t i = std::uint32_t(first + k);
         c.dependents(i, work);  // those who named the old place, or looked at the old decision
         c.unplace(i);
-        c.lines[i] = c.decide(i, lines[k]);
+        c.lines[i] = c.decide(c.list[i], lines[k], c.deletefiles);
         c.place(i);
         work.push_back(i);
         c.dependents(i, work);

@@ -66,15 +66,17 @@ public:
     // list (the check keeps a copy of the list's records, which share their texts). Every folder
     // that a line names as its place's folder is read once when the check meets it. Nothing is
     // decided until step() runs.
-    void start(const itemlist& list, std::u16string text);
+    void start(const itemlist& list, std::u16string_view text);
     // The same, judged as applying in its working order would meet the lines (order.h): a line
     // whose target another item's line frees fails only where that line fails, and items inside a
     // folder that moves go first. Edits are not taken (edit() changes nothing).
-    void startordered(const itemlist& list, std::u16string text);
+    void startordered(const itemlist& list, std::u16string_view text);
     // Where lines marked "*" go from the next start on.
     void setdeletefiles(std::u16string deletefiles);
     // Right after start: the folders that the collection read whole, whose entries are all among
-    // the records it made; they are not read again.
+    // the records it made; they are not read again. The entries are made into a table on a second
+    // thread while step() decides the lines; judging waits for it (step() with a budget only
+    // briefly, then it returns and is called again).
     void known(const itemlist& collected, const std::vector<std::u16string>& folders);
     // The plan has another number of lines than records: only the counts are told, and every
     // line stands unchecked until a plan that fits is started again.

@@ -211,6 +211,16 @@ void itemlist::copyfrom(const itemlist& other) {
     *this = other;
 }
 
+itemlist itemlist::rest(const itemlist& whole) const {
+    if (!among(whole) || !picking) return {};
+    std::vector<bool> held(store->size());
+    for (const std::uint32_t at : picks) held[at] = true;
+    std::vector<std::uint32_t> others;
+    for (std::uint32_t at = 0; at < held.size(); ++at)
+        if (!held[at]) others.push_back(at);
+    return picked(whole, std::move(others));
+}
+
 itemlist itemlist::picked(const itemlist& from, std::vector<std::uint32_t> positions) {
     itemlist list;
     if (positions.empty()) return list;

@@ -20,7 +20,8 @@
 // otherwise hold ten million strings: here a copy costs a count, and a record's path, name and
 // extension are views into its url's buffer. It never changes in place: assigning gives the text
 // a buffer of its own, so a changed copy never changes the record it was copied from. The count
-// is not atomic: the core runs on one thread, and records never leave it.
+// is not atomic: texts are copied and let go on one thread only (the plan check's second thread
+// reads records that the first holds, and never copies one).
 class itemtext {
 public:
     static constexpr std::size_t npos = std::u16string_view::npos;
@@ -283,6 +284,11 @@ public:
     void copyfrom(const itemlist& other);
     // The records of from at the given positions, in that order, sharing from's records.
     static itemlist picked(const itemlist& from, std::vector<std::uint32_t> positions);
+    // Whether every record of this list is one of whole's, the very same: this list shares or
+    // picks from the records that whole holds all of.
+    bool among(const itemlist& whole) const { return store && store == whole.store && !whole.picking; }
+    // The records of whole that this list does not hold, where it is among them.
+    itemlist rest(const itemlist& whole) const;
     // Ascending by url, compared unit by unit after lowering each unit as the user's locale does;
     // stable, so urls that compare equal keep their order.
     void sortbyurl();

@@ -89,6 +89,11 @@ public:
             ++used;
         }
     }
+    // Every key of the other table, with its value where this one has none.
+    void addall(const keytable& other) {
+        for (const slot& s : other.slots)
+            if (s.key != 0) add(s.key, s.value);
+    }
     bool has(std::uint64_t key) const { return find(key) != nullptr; }
     // Asks for the key's slot ahead of its use: a million keys land all over the table, and a
     // batch of them asked for together waits for memory once instead of once each.

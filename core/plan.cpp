@@ -256,12 +256,18 @@ std::u16string_view planline(std::u16string_view text, std::size_t n) {
 
 std::vector<std::u16string_view> planlines(std::u16string_view text) {
     std::vector<std::u16string_view> lines;
+    planlines(text, lines);
+    return lines;
+}
+
+void planlines(std::u16string_view text, std::vector<std::u16string_view>& lines) {
+    lines.clear();
     std::size_t start = 0;
     for (;;) {
         const std::size_t lf = text.find(u'\n', start);
         if (lf == std::u16string_view::npos) {
             lines.push_back(text.substr(start));
-            return lines;
+            return;
         }
         lines.push_back(text.substr(start, lf - start));
         start = lf + 1;

@@ -75,3 +75,5 @@ bool unapplied(session& s);
 // All lines of a text at once, for callers that walk every line (planline on each would be
 // quadratic); element n - 1 equals planline(text, n).
 std::vector<std::u16string_view> planlines(std::u16string_view text);
+// The same into lines, whose memory is used again.
+void planlines(std::u16string_view text, std::vector<std::u16string_view>& lines);

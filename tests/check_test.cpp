@@ -2,6 +2,8 @@
 // a check from scratch, and the counts it gives of the whole plan.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <random>
 
 #include "check.h"
@@ -31,8 +33,48 @@ struct checkscene {
             list.append(itemof(t.u(folder ? r.substr(0, r.size() - 1) : r), folder));
         }
     }
-    void run(const std::string& plan) {
+    // budget: lines a step takes, as the window steps through a large plan.
+    void run(const std::string& plan, std::size_t budget = SIZE_MAX) {
         check.start(list, plat::namefrombytes(plan));
+        while (!check.step(budget)) {}
+    }
+    // The same where the collection read "w" and the folders in it whole: their entries stand
+    // for the folders' listings, made beside the deciding. shared: the list holds the
+    // collection's own records (a selection of them), whose entries the check need not make.
+    // A check started again while they are made starts afresh.
+    void runcollected(const std::string& plan, bool shared) {
+        itemlist collected;
+        std::vector<std::u16string> folders = {t.u("w")};
+        for (std::size_t k = 0; k < folders.size(); ++k) {
+            std::vector<plat::direntry> entries;
+            plat::folderid id;
+            ASSERT_TRUE(plat::readfolder(folders[k], entries, id));
+            for (const plat::direntry& e : entries) {
+                collected.append(itemof(folders[k] + u'/' + e.name, e.folder));
+                if (e.folder) folders.push_back(folders[k] + u'/' + e.name);
+            }
+        }
+        // Records of items outside those folders are the collection's too, as given ones are.
+        const auto walked = [&](const fileinfo& f) {
+            return std::find(folders.begin(), folders.end(), plat::withoutseparators(f.path)) != folders.end();
+        };
+        if (shared)
+            for (const fileinfo& f : list)
+                if (!walked(f)) collected.append(f);
+        collected.sortbyurl();
+        std::map<std::u16string, std::uint32_t> at;
+        for (std::uint32_t k = 0; k < collected.size(); ++k) at.emplace(collected[k].url, k);
+        std::vector<std::uint32_t> positions;
+        for (const fileinfo& f : list)
+            if (const auto it = at.find(f.url); it != at.end()) positions.push_back(it->second);
+        // An item the walk did not meet is no record of the collection: the list is its own then.
+        itemlist checked;
+        if (shared && positions.size() == list.size()) checked = itemlist::picked(collected, positions);
+        else checked.copyfrom(list);
+        for (int again = 0; again < 2; ++again) {
+            check.start(checked, plat::namefrombytes(plan));
+            check.known(collected, folders);
+        }
         check.finish();
     }
     std::vector<std::string> marks() const { return marksof(check); }
@@ -97,15 +139,51 @@ const checkcase checkcases[] = {
 #endif
 };
 
-TEST(plancheck, marksoneachline) {
-    for (const checkcase& c : checkcases) {
-        SCOPED_TRACE(c.name);
-        checkscene sc;
-        sc.make(c.before);
-        sc.items(c.items);
-        sc.run(c.plan);
-        EXPECT_EQ(sc.marks(), c.marks);
+// The marks of a case, its lines after pad others.
+std::vector<std::string> shifted(const std::vector<std::string>& marks, std::size_t pad) {
+    std::vector<std::string> out;
+    for (const std::string& m : marks) {
+        const std::size_t at = m.find('@');
+        out.push_back(at == std::string::npos ? m : m.substr(0, at + 1) + std::to_string(std::stoul(m.substr(at + 1)) + pad));
     }
+    return out;
+}
+
+TEST(plancheck, marksoneachline) {
+    // A large plan is decided on two threads, the later lines on the second: each case also
+    // stands between many lines that leave their items (in folders of their own), half of its
+    // lines on either side.
+    constexpr std::size_t pad = 3000;
+    for (const checkcase& c : checkcases)
+        for (const std::size_t around : {std::size_t(0), pad}) {
+            SCOPED_TRACE(std::string(c.name) + (around ? ", among many lines" : ""));
+            checkscene sc;
+            sc.make(c.before);
+            std::string plan;
+            std::vector<std::string> after;
+            for (std::size_t k = 0; k < around; ++k) {
+                sc.list.append(itemof(sc.t.u("p/k" + std::to_string(k)), false));
+                after.push_back("x/k" + std::to_string(k));
+                plan += "k" + std::to_string(k) + "\n";
+            }
+            sc.items(c.items);
+            sc.items(after);
+            plan += c.plan;
+            for (std::size_t k = 0; k < around; ++k) plan += "\nk" + std::to_string(k);
+            std::vector<std::string> marks(around, "ok");
+            for (const std::string& m : shifted(c.marks, around)) marks.push_back(m);
+            marks.resize(marks.size() + around, "ok");
+            sc.run(plan);
+            EXPECT_EQ(sc.marks(), marks);
+            if (around) {
+                sc.run(plan, 500);
+                EXPECT_EQ(sc.marks(), marks) << "in steps";
+            }
+            for (const bool shared : {false, true}) {
+                sc.runcollected(plan, shared);
+                EXPECT_EQ(sc.marks(), marks) << "with the collection's entries" << (shared ? ", its own records" : "");
+            }
+        }
 }
 
 // The counts of the whole plan, and a plan whose line count differs from its items'.
