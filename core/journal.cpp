@@ -8,14 +8,16 @@
 namespace {
 
 // Lines are written and waited for a block of items at a time: waiting for the disk costs a few
-// milliseconds, a move a few microseconds.
-constexpr std::size_t block = 4096;
+// milliseconds, a move a few microseconds. The blocks of a long batch grow, each twice the one
+// before, up to the largest: a hundred thousand moves wait for the disk six times, not 25.
+constexpr std::size_t firstblock = 4096;
+constexpr std::size_t largestblock = 32768;
 
 }  // namespace
 
 journal::journal(session& s, std::size_t count, planner planned)
     : s(s), count(count), planned(std::move(planned)), on(s.journalfolder.has_value()),
-      folder(s.journalfolder.value_or(std::u16string())), started(std::chrono::system_clock::now()) {}
+      folder(s.journalfolder.value_or(std::u16string())), block(firstblock), started(std::chrono::system_clock::now()) {}
 
 journal::~journal() { finish(); }
 
@@ -42,6 +44,7 @@ bool journal::writeahead(std::size_t i) {
     blockstart = items.size();
     blockids.clear();
     const std::size_t end = std::min(count, i + block);
+    block = std::min(largestblock, 2 * block);
     journalmoveview m;
     for (std::size_t k = i; k < end; ++k) {
         if (!planned(k, m)) continue;
