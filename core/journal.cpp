@@ -49,6 +49,10 @@ bool journal::writeahead(std::size_t i) {
     for (std::size_t k = i; k < end; ++k) {
         if (!planned(k, m)) continue;
         appendjournalline(text, m);
+        // The block's text takes about as many bytes a line as its first: room for all of them
+        // (and a quarter more) at once, rather than a text that grows and is copied again and
+        // again; a first line of very long paths asks for no more than a few megabytes.
+        if (items.size() == blockstart) text.reserve(std::min<std::size_t>(text.size() * (end - k) * 5 / 4, 8 << 20));
         items.push_back(std::uint32_t(k));
         outcome.push_back(0);
         blockids.push_back(m.id);
