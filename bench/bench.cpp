@@ -388,9 +388,9 @@ struct applyparts {
 void printparts(const applyparts& p) {
     const double looks = double(p.counted.looks) / 1e9, renames = double(p.counted.renames) / 1e9,
                  waiting = double(p.counted.waiting) / 1e9, aside = double(p.counted.aside) / 1e9;
-    std::printf("  its parts: renames %.3f s, looks %.3f s, waiting %.3f s, own work %.3f s (looks on the helper "
+    std::printf("  its parts (a counted run of %.3f s): renames %.3f s, looks %.3f s, waiting %.3f s, own work %.3f s (looks on the helper "
                 "thread meanwhile %.3f s)\n",
-                renames, looks, waiting, p.total - renames - looks - waiting, aside);
+                p.total, renames, looks, waiting, p.total - renames - looks - waiting, aside);
     std::fflush(stdout);
 }
 
@@ -405,7 +405,9 @@ double applyrenames(benchhost& h, session& s, const std::string& folder, std::si
     // Every batch leaves its journal, as the program's do: its cost is part of the row.
     const std::string journals = folder + ".journal";
     s.journalfolder = plat::namefrombytes(journals);
-    plat::countmovetimes(true);
+    // The parts are counted only when asked for: reading the clock around every call is work of
+    // its own that the program never does.
+    plat::countmovetimes(parts != nullptr);
     const double t = now();
     applyplan(s);
     const double elapsed = now() - t;
@@ -704,19 +706,17 @@ void mainrows(benchhost& h, const options& o) {
         ours.clear();
         ref.clear();
         const std::string flat = o.scratch + "/flat";
-        std::vector<applyparts> parts(static_cast<std::size_t>(o.runs));
         for (int r = 0; r < o.runs; ++r) {
-            ours.push_back(applyrenames(h, s, flat, o.renames, &parts[static_cast<std::size_t>(r)]));
+            ours.push_back(applyrenames(h, s, flat, o.renames));
             ref.push_back(refrenames(flat, o.renames));
         }
         report({"applyplan, " + std::to_string(o.renames) + " renames in one folder",
                 "renameat2(RENAME_NOREPLACE) loop", median(ours), median(ref), 1.15});
-        // The parts of the run whose time is the median.
-        for (const applyparts& p : parts)
-            if (p.total == median(ours)) {
-                printparts(p);
-                break;
-            }
+        // The parts, from a run of their own after the timed ones, whose counting adds its clock
+        // reads to that run's time.
+        applyparts parts;
+        applyrenames(h, s, flat, o.renames, &parts);
+        printparts(parts);
 
         // Peers, where installed, over the same renames.
         const std::string quoted = "'" + flat + "'";

@@ -2,6 +2,7 @@
 // left alone or renamed, then one summary.
 #include "apply.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -30,7 +31,7 @@ bool sameletters(std::u16string_view a, std::u16string_view b) {
 // for one item never lands on another; it fails, as its move would have.
 class vacated {
 public:
-    vacated(const plat::pathrules& rules, std::size_t items) : rules(rules) { places.reserve(items); }
+    vacated(const plat::pathrules& rules, std::size_t items) : rules(rules), items(items) {}
 
     // The run's moves leave no place that another record names (a batch of files, each source
     // once): nothing is kept from here on.
@@ -38,6 +39,9 @@ public:
 
     void add(const itemtext& from, std::u16string_view to, bool folder) {
         if (off) return;
+        // Room for every item's place at the first: most runs that keep places keep many, and a
+        // run of files alone (the helper's batch) keeps none.
+        if (places.empty()) places.reserve(items);
         const std::u16string_view place = plat::withoutseparators(from, rules);
         // After a change of letter case on a case-insensitive file system the old name still
         // leads to the item, and the items below it are still where their records say.
@@ -70,6 +74,7 @@ private:
     };
     const plat::pathrules& rules;
     std::unordered_set<itemtext, hash, same> places;
+    std::size_t items;
     bool deep = false;
     bool off = false;
 };
@@ -79,9 +84,16 @@ private:
 // line) stays as it was until the plan is written again from the records: the lines in the editor
 // were written against that base, so applying the same text again finds every renamed item where
 // its line already says, instead of joining a line such as "sub/x" to the new folder once more.
-void moveto(fileinfo& f, std::u16string_view target, const plat::pathrules& rules) {
-    // One buffer for the url; its name and extension are parts of it.
-    f.url = target;
+void moveto(fileinfo& f, std::u16string_view target, const plat::pathrules& rules, textwriter* urls = nullptr) {
+    // One buffer for the url; its name and extension are parts of it. A batch writes its new urls
+    // one after another into the buffers of one writer: a hundred thousand renames make a few
+    // dozen buffers, whose pages are asked for ahead, not a hundred thousand of their own.
+    if (urls) {
+        std::copy(target.begin(), target.end(), urls->room(target.size()));
+        f.url = urls->take(target.size());
+    } else {
+        f.url = target;
+    }
     const std::u16string_view url = f.url;
     f.setname(plat::namepart(url, rules).size(), f.type == 1 ? plat::extpart(url, rules).size() : 0);
 }
@@ -137,7 +149,7 @@ void leave(fileinfo& f, counts& c) {
 
 // The record after its move was tried: where the item is now, and the count of its outcome.
 void settle(fileinfo& f, const decidedmove& d, bool done, const plat::movenote& note, vacated& moved, counts& c,
-            const plat::pathrules& rules) {
+            const plat::pathrules& rules, textwriter& urls) {
     if (done) {
         moved.add(f.url, d.target, f.type == 0);
         if (d.kind == outcome::remove) {
@@ -145,7 +157,7 @@ void settle(fileinfo& f, const decidedmove& d, bool done, const plat::movenote& 
             ++c.deleted;
             return;
         }
-        moveto(f, d.target, rules);
+        moveto(f, d.target, rules, &urls);
         f.id = note.id;
         f.newurl = f.url;  // the same text: the two share its buffer
         f.renamed = 1;
@@ -194,12 +206,12 @@ struct standing {
 // the item goes back to its own place; where even that is taken meanwhile, it stays aside, and
 // its record says where it is.
 void bring(fileinfo& f, const decidedmove& d, const standing& aside, journal& book, std::size_t k, vacated& moved,
-           counts& c, const plat::pathrules& rules) {
+           counts& c, const plat::pathrules& rules, textwriter& urls) {
     plat::movenote note;
     const bool done = book.cover(k) && plat::movepath(aside.name, d.target, f.id, &note);
     book.moved(k, done, note.id);
     if (done) {
-        settle(f, d, true, note, moved, c, rules);
+        settle(f, d, true, note, moved, c, rules, urls);
         return;
     }
     plat::movenote home;
@@ -207,7 +219,7 @@ void bring(fileinfo& f, const decidedmove& d, const standing& aside, journal& bo
         moveto(f, aside.from, rules);
         f.id = home.id;
     }
-    settle(f, d, false, note, moved, c, rules);
+    settle(f, d, false, note, moved, c, rules, urls);
 }
 
 // Every line of the plan decided once, in the list's order.
@@ -284,6 +296,7 @@ counts carryout(session& s, const std::vector<decidedmove>& plan, const std::vec
         return true;
     });
     counts c;
+    textwriter urls;
     vacated moved(rules, plan.size());
     namegate names(rules);
     meter m(s, stage::apply, steps.size());
@@ -294,6 +307,8 @@ counts carryout(session& s, const std::vector<decidedmove>& plan, const std::vec
     // plan with a cycle broken through a name aside is movepath's, move by move.
     std::vector<plat::movebatch::move> moves;
     std::vector<std::uint32_t> stepof;  // the step of each move of the batch
+    moves.reserve(steps.size());
+    stepof.reserve(steps.size());
     bool straight = true;
     for (std::size_t k = 0; k < steps.size(); ++k) {
         const decidedmove& d = plan[steps[k].line];
@@ -318,7 +333,7 @@ counts carryout(session& s, const std::vector<decidedmove>& plan, const std::vec
             const std::size_t step = stepof[told];
             const decidedmove& d = plan[steps[step].line];
             book.moved(step, done, note.id);
-            settle(s.showlist.edit(d.item), d, done, note, moved, c, rules);
+            settle(s.showlist.edit(d.item), d, done, note, moved, c, rules, urls);
         }
     };
     // A move of the batch that is not made after all: what came before it is told first.
@@ -340,11 +355,14 @@ counts carryout(session& s, const std::vector<decidedmove>& plan, const std::vec
     for (; k < steps.size(); ++k) {
         const movestep& st = steps[k];
         const decidedmove& d = plan[st.line];
+        // The target a few steps on, written when the lines were decided, is asked for now: the
+        // move reads it in a few microseconds, after the renames between have pushed it out.
+        if (k + 4 < steps.size()) __builtin_prefetch(plan[steps[k + 4].line].target.data());
         fileinfo& f = s.showlist.edit(d.item);
         if (st.way == stepway::back) {
             if (st.line < failed.size() && failed[st.line]) continue;
             tell(made, true);
-            bring(f, d, asides[st.line], book, k, moved, c, rules);
+            bring(f, d, asides[st.line], book, k, moved, c, rules, urls);
             --away;
             continue;
         }
@@ -436,7 +454,7 @@ counts carryout(session& s, const std::vector<decidedmove>& plan, const std::vec
             continue;
         }
         if (!done) notaside();
-        settle(f, d, done, note, moved, c, rules);
+        settle(f, d, done, note, moved, c, rules, urls);
     }
     tell(made, true);
     // The journal keeps the moves made before the summary shows.

@@ -1,6 +1,9 @@
 // The journal's line format: a move written as one line of text, and read back.
 #include "journal-line.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
 constexpr char hexdigits[] = "0123456789abcdef";
@@ -35,14 +38,34 @@ bool readhex(std::string_view text, std::uint64_t& n) {
 
 bool surrogate(char16_t u) { return u >= 0xD800 && u <= 0xDFFF; }
 
+// Whether each of the four 16-bit lanes holds a unit that goes into a journal as it is: printable
+// ASCII other than "%" (0x20 to 0x7e). A lane is zero where (lane - 1) borrows from its top bit
+// and the lane had none; every lane below 0x8000 keeps the borrows inside it.
+bool plainlanes(std::uint64_t w) {
+    constexpr std::uint64_t ones = 0x0001000100010001ull, tops = 0x8000800080008000ull;
+    const auto zero = [&](std::uint64_t v) { return ((v - ones) & ~v & tops) != 0; };
+    if (w & 0xff80ff80ff80ff80ull) return false;         // not ASCII
+    if (((w - 0x20 * ones) & ~w & tops) != 0) return false;  // a control character
+    return !zero(w ^ (0x7f * ones)) && !zero(w ^ (0x25 * ones));
+}
+
 void appendpath(std::string& out, std::u16string_view path) {
     // Most paths begin with plain ASCII, if they are not so throughout: those units go in as they
-    // are, a byte each, without a look at what else they could be.
+    // are, a byte each, without a look at what else they could be. They are tested four at a
+    // time, as the four 16-bit lanes of one 64-bit number.
     const std::size_t at = out.size();
     out.resize(at + path.size());
+    char* const to = out.data() + at;
+    const char16_t* const from = path.data();
     std::size_t ascii = 0;
-    for (char* const to = out.data() + at; ascii < path.size(); ++ascii) {
-        const char16_t u = path[ascii];
+    for (; ascii + 4 <= path.size(); ascii += 4) {
+        std::uint64_t w;
+        std::memcpy(&w, from + ascii, sizeof w);
+        if (!plainlanes(w)) break;
+        for (int k = 0; k < 4; ++k) to[ascii + k] = static_cast<char>(from[ascii + k]);
+    }
+    for (; ascii < path.size(); ++ascii) {
+        const char16_t u = from[ascii];
         if (u < 0x20 || u >= 0x7f || u == u'%') break;
         to[ascii] = static_cast<char>(u);
     }

@@ -8,14 +8,16 @@
 namespace {
 
 // Lines are written and waited for a block of items at a time: waiting for the disk costs a few
-// milliseconds, a move a few microseconds.
-constexpr std::size_t block = 4096;
+// milliseconds, a move a few microseconds. The blocks of a long batch grow, each twice the one
+// before, up to the largest: a hundred thousand moves wait for the disk six times, not 25.
+constexpr std::size_t firstblock = 4096;
+constexpr std::size_t largestblock = 32768;
 
 }  // namespace
 
 journal::journal(session& s, std::size_t count, planner planned)
     : s(s), count(count), planned(std::move(planned)), on(s.journalfolder.has_value()),
-      folder(s.journalfolder.value_or(std::u16string())), started(std::chrono::system_clock::now()) {}
+      folder(s.journalfolder.value_or(std::u16string())), block(firstblock), started(std::chrono::system_clock::now()) {}
 
 journal::~journal() { finish(); }
 
@@ -36,14 +38,21 @@ bool journal::open() {
 }
 
 bool journal::writeahead(std::size_t i) {
-    std::string text;
+    // One buffer for every block: a block's text is written into what the last one left.
+    std::string& text = blocktext;
+    text.clear();
     blockstart = items.size();
     blockids.clear();
     const std::size_t end = std::min(count, i + block);
+    block = std::min(largestblock, 2 * block);
     journalmoveview m;
     for (std::size_t k = i; k < end; ++k) {
         if (!planned(k, m)) continue;
         appendjournalline(text, m);
+        // The block's text takes about as many bytes a line as its first: room for all of them
+        // (and a quarter more) at once, rather than a text that grows and is copied again and
+        // again; a first line of very long paths asks for no more than a few megabytes.
+        if (items.size() == blockstart) text.reserve(std::min<std::size_t>(text.size() * (end - k) * 5 / 4, 8 << 20));
         items.push_back(std::uint32_t(k));
         outcome.push_back(0);
         blockids.push_back(m.id);

@@ -56,6 +56,8 @@ private:
     std::vector<char> outcome;           // of each line: 0 not tried, 1 moved, 2 failed
     std::vector<plat::itemid> blockids;  // the identities written in the last block
     std::size_t blockstart = 0;          // its first line
+    std::size_t block;                   // the decided lines the next block covers
+    std::string blocktext;               // the text of the block being written
     std::size_t cursor = 0;              // the next line that moved() may be about
     std::vector<std::pair<std::size_t, plat::itemid>> newids;  // lines whose item has a new identity
     std::chrono::system_clock::time_point started;  // the batch's start: the journal's name

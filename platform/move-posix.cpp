@@ -59,13 +59,14 @@ void hook(movestep step, const std::string& first, const std::string& second) { 
 
 bool same(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// One look at an item (a link itself, not what it leads to), and the mount it is on where the
-// system tells a mount identity that is never reused (0 otherwise).
-bool look(const std::string& path, struct stat& st, std::uint64_t& mount) {
+// One look at an item (a link itself, not what it leads to), by its name in the folder (AT_FDCWD:
+// the name is the whole path), and the mount it is on where the system tells a mount identity
+// that is never reused (0 otherwise).
+bool lookin(int folder, const char* name, struct stat& st, std::uint64_t& mount) {
     struct statx sx;
-    if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_MNT_ID_UNIQUE, &sx) != 0) {
+    if (statx(folder, name, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_MNT_ID_UNIQUE, &sx) != 0) {
         mount = 0;
-        return lstat(path.c_str(), &st) == 0;
+        return fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
     }
     st = {};
     st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
@@ -82,6 +83,8 @@ bool look(const std::string& path, struct stat& st, std::uint64_t& mount) {
     mount = (sx.stx_mask & STATX_MNT_ID_UNIQUE) ? sx.stx_mnt_id : 0;
     return true;
 }
+
+bool look(const std::string& path, struct stat& st, std::uint64_t& mount) { return lookin(AT_FDCWD, path.c_str(), st, mount); }
 
 // Whether the item at the path is on a FUSE file system. Such a file system's own program receives
 // the no-replace flag, and not every one honours it: exfat-fuse 1.4 on Debian 13 accepts it and
@@ -675,6 +678,64 @@ bool look(const syspath& from, looked& source) {
     source.id = plat::idof(source.st);
     source.fuse = onfuse(from, mount);
     return true;
+}
+
+heldfolders::~heldfolders() {
+    for (const auto& [path, fd] : open) close(fd);
+}
+
+int heldfolders::of(const syspath& path, std::size_t& name) {
+    const std::size_t k = path.rfind('/');
+    if (k == std::string::npos) return -1;
+    name = k + 1;
+    const std::string_view folder(path.data(), k == 0 ? 1 : k);
+    // Most moves of a batch are in the folder of the move before.
+    for (auto at = open.rbegin(); at != open.rend(); ++at)
+        if (at->first == folder) return at->second;
+    // A batch over many folders holds a few dozen; a folder of its own comes first.
+    if (open.size() >= 64) return -1;
+    const int fd = ::open(std::string(folder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    open.emplace_back(folder, fd);
+    return fd;
+}
+
+void hold(heldfolders& folders, const syspath& from, const syspath& to, heldplaces& places) {
+    places.fromdir = folders.of(from, places.fromname);
+    places.todir = places.fromdir < 0 ? -1 : folders.of(to, places.toname);
+}
+
+bool look(const syspath& from, const heldplaces& places, looked& source) {
+    if (places.todir < 0) return look(from, source);
+    std::uint64_t mount = 0;
+    if (!lookin(places.fromdir, from.c_str() + places.fromname, source.st, mount)) return false;
+    source.id = plat::idof(source.st);
+    source.fuse = onfuse(from, mount);
+    return true;
+}
+
+// The system's no-replace rename by the two names in their folders; what it cannot do so (a file
+// system without the flag, FUSE) goes the way of every move.
+result rename(const syspath& from, const syspath& to, const heldplaces& places, looked& source) {
+    if (places.todir < 0 || source.fuse) return rename(from, to, source);
+    if (renameat2(places.fromdir, from.c_str() + places.fromname, places.todir, to.c_str() + places.toname, RENAME_NOREPLACE) == 0)
+        return result::done;
+    switch (errno) {
+    case EEXIST:
+        return result::exists;
+    case EXDEV:
+        return result::across;
+    default:
+        return noflag(errno) ? rename(from, to, source) : result::failed;
+    }
+}
+
+landing arrived(const syspath& from, const syspath& to, const heldplaces& places, const looked& source) {
+    if (places.todir < 0) return arrived(from, to, source);
+    struct stat now;
+    return fstatat(places.todir, to.c_str() + places.toname, &now, AT_SYMLINK_NOFOLLOW) != 0 || same(now, source.st)
+               ? landing::arrived
+               : landing::wrong;
 }
 
 void letgo(looked&) {}

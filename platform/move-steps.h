@@ -2,6 +2,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform.h"
 
@@ -82,6 +84,41 @@ result rename(const syspath& from, const syspath& to, looked& source);
 // rename did nothing (Wine "renames" onto another name of the same file without doing it).
 enum class landing { arrived, wrong, nothing };
 landing arrived(const syspath& from, const syspath& to, const looked& source);
+// The folders of one batch's moves, each opened once, at the first look into it, and held to the
+// batch's end: the look, the rename and the look after of each of its moves then name an entry of
+// the folder, so that no call walks the whole path again and all of them reach the same folder
+// (one that another program renames meanwhile is followed; one put in its place is not another
+// batch's). On Windows nothing is held: the steps go by path.
+class heldfolders {
+public:
+    heldfolders() = default;
+    ~heldfolders();
+    heldfolders(const heldfolders&) = delete;
+    heldfolders& operator=(const heldfolders&) = delete;
+#ifndef _WIN32
+    // The folder of the path held open, and where the entry's name begins in the path; -1 where
+    // it cannot be, or a batch over many folders already holds enough: the path is used whole.
+    int of(const syspath& path, std::size_t& name);
+
+private:
+    std::vector<std::pair<std::string, int>> open;  // the folder's path, and its handle
+#endif
+};
+
+// Where one move of a batch finds its two entries: in folders held open, or by path.
+struct heldplaces {
+#ifndef _WIN32
+    int fromdir = -1, todir = -1;
+    std::size_t fromname = 0, toname = 0;  // where the entries' names begin in the paths
+#endif
+};
+void hold(heldfolders& folders, const syspath& from, const syspath& to, heldplaces& places);
+// The look, the no-replace rename and the look after of a batch's move, as look, rename and
+// arrived make them, in the held folders.
+bool look(const syspath& from, const heldplaces& places, looked& source);
+result rename(const syspath& from, const syspath& to, const heldplaces& places, looked& source);
+landing arrived(const syspath& from, const syspath& to, const heldplaces& places, const looked& source);
+
 // What a move left at the path goes back to the name `to`, never replacing; false when it stays.
 bool putback(const syspath& path, const syspath& to);
 

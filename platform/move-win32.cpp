@@ -415,6 +415,15 @@ landing arrived(const syspath& from, const syspath& to, const looked& source) {
 
 bool putback(const syspath& path, const syspath& to) { return MoveFileW(path.c_str(), to.c_str()); }
 
+// A Windows batch holds no folder: its moves go by path, each as movepath makes it.
+heldfolders::~heldfolders() = default;
+void hold(heldfolders&, const syspath&, const syspath&, heldplaces&) {}
+bool look(const syspath& from, const heldplaces&, looked& source) { return look(from, source); }
+result rename(const syspath& from, const syspath& to, const heldplaces&, looked& source) { return rename(from, to, source); }
+landing arrived(const syspath& from, const syspath& to, const heldplaces&, const looked& source) {
+    return arrived(from, to, source);
+}
+
 // The name beside the item is longer than the item's own: a path just under the classic length
 // gets the long form with it.
 bool takeaside(const syspath& path, syspath& aside) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -238,36 +239,63 @@ std::uint64_t loweredhash(std::u16string_view text) {
 
 struct movebatch::state {
     struct slot {
-        std::atomic<phase> at{phase::unseen};
         syspath f, t;
+        steps::heldplaces where;  // the two entries in the batch's held folders
         looked source;
         bool there = false;  // the look found an item (and both paths are ones the system takes)
         bool ok = false;
         movenote note;
     };
     std::vector<move> moves;
-    std::vector<slot> slots;
+    // Of each move, its phase, and its slot, made by the thread that takes the move out of
+    // `unseen` (mostly the helper, ahead of the renames): slots for every move made at once would
+    // cost the calling thread the fresh pages they fill before its first rename.
+    std::vector<std::atomic<phase>> at;
+    std::allocator<slot> room;
+    slot* slots;
+    // The folders of the moves, opened by the helper at its first look into each.
+    steps::heldfolders folders;
     bool helped = false;
     std::atomic<bool> eligible{true};   // decided by the helper before its first look
     std::atomic<bool> decided{false};
-    std::atomic<std::size_t> reached{0};  // the calling thread has made or passed the moves below
-    std::atomic<std::size_t> checked{0};  // the helper has settled every renamed move below
+    // Each on a line of its own: the side that writes one writes it at every move, and a line the
+    // other side's writes keep taking away would cost each write a trip between the cores.
+    alignas(64) std::atomic<std::size_t> reached{0};  // the calling thread has made or passed the moves below
+    alignas(64) std::atomic<std::size_t> checked{0};  // the helper has settled every renamed move below
     std::atomic<bool> quit{false};
     std::thread helper;
     // Of each move, whether source and target are alike but for letter case (the only moves that
     // may be changes of case); written by the helper before its first look.
     std::vector<char> casealike;
     // Of each move whose target is an earlier move's source (a chain in the order that works),
-    // that move: its rename waits until that move's look after has settled, so an item another
-    // program swapped in there can still go back to the name the chain is about to take.
+    // that move; and of each move, whether a later one follows it so. A chain's renames do not
+    // wait for the looks after them: where a look after finds that another program swapped an
+    // item in (so that the rename took it to the target), the moves made since along the chain
+    // are taken back, last first, and the item goes back to its own name, as if they had waited.
     std::vector<std::size_t> follows;
+    std::vector<char> leads;
+    // Between the calling thread's renames along a chain and the helper's taking back: 1 + the
+    // move whose rename the calling thread is making (0: none), and whether the helper is taking
+    // moves back (the calling thread makes no rename along a chain meanwhile).
+    alignas(64) std::atomic<std::size_t> renaming{0};
+    std::atomic<bool> halted{false};
 
     // The looks ahead go no further than this past the calling thread: a look stays a look a few
     // milliseconds before its move, and a helper that the system let wait a while (another
     // program's turn on the processor) finds the calling thread still renaming.
     static constexpr std::size_t ahead = 512;
 
-    explicit state(std::vector<move> given) : moves(std::move(given)), slots(moves.size()) {}
+    explicit state(std::vector<move> given) : moves(std::move(given)), at(moves.size()), slots(room.allocate(moves.size())) {}
+    ~state() {
+        for (std::size_t k = 0; k < moves.size(); ++k)
+            if (at[k].load(std::memory_order_acquire) != phase::unseen) std::destroy_at(slots + k);
+        room.deallocate(slots, moves.size());
+    }
+    state(const state&) = delete;
+    state& operator=(const state&) = delete;
+
+    // The slot of a move just taken out of `unseen` by the calling thread.
+    slot& take(std::size_t k) { return *std::construct_at(slots + k); }
 
     // Whether the batch may be helped at all: only files, no source twice, no target that is a
     // later move's source, letter case aside (a move to its own name in another case is one move's
@@ -282,6 +310,7 @@ struct movebatch::state {
         }
         casealike.resize(moves.size());
         follows.assign(moves.size(), SIZE_MAX);
+        leads.assign(moves.size(), 0);
         std::sort(sources.begin(), sources.end());
         for (std::size_t i = 1; i < sources.size(); ++i)
             if (sources[i].first == sources[i - 1].first) return false;
@@ -290,40 +319,79 @@ struct movebatch::state {
             const auto at = std::lower_bound(sources.begin(), sources.end(), std::make_pair(h, std::size_t(0)));
             const bool named = at != sources.end() && at->first == h;
             if (named && at->second > k) return false;
-            if (named && at->second < k) follows[k] = at->second;
+            if (named && at->second < k) {
+                follows[k] = at->second;
+                leads[at->second] = 1;
+            }
             casealike[k] = named && at->second == k;
         }
         return true;
     }
 
     void look(std::size_t k) {
-        slot& s = slots[k];
         phase expected = phase::unseen;
-        if (!s.at.compare_exchange_strong(expected, phase::seeing, std::memory_order_acquire)) return;  // passed over
+        if (!at[k].compare_exchange_strong(expected, phase::seeing, std::memory_order_acquire)) return;  // passed over
+        slot& s = take(k);
         const move& m = moves[k];
         {
             const movetimer timer(movepart::aside);
-            s.there = !m.from.empty() && !m.to.empty() && steps::topath(m.from, s.f) && steps::topath(m.to, s.t) &&
-                      steps::look(s.f, s.source);
+            s.there = !m.from.empty() && !m.to.empty() && steps::topath(m.from, s.f) && steps::topath(m.to, s.t);
+            if (s.there) {
+                steps::hold(folders, s.f, s.t, s.where);
+                s.there = steps::look(s.f, s.where, s.source);
+            }
         }
-        s.at.store(phase::seen, std::memory_order_release);
+        at[k].store(phase::seen, std::memory_order_release);
     }
 
     // The look after a rename, and the item put back where another one went in its place.
-    void after(slot& s) {
+    void after(std::size_t k) {
+        slot& s = slots[k];
         landing l;
         {
             const movetimer timer(movepart::aside);
-            l = steps::arrived(s.f, s.t, s.source);
+            l = steps::arrived(s.f, s.t, s.where, s.source);
         }
         s.ok = l == landing::arrived;
         if (s.ok) {
             s.note.id = s.source.id.known() ? s.source.id : steps::idof(s.t);
         } else if (l == landing::wrong) {
+            if (leads[k]) takeback(k);
             putback(s.t, s.f);
         }
         steps::letgo(s.source);
-        s.at.store(phase::settled, std::memory_order_release);
+        at[k].store(phase::settled, std::memory_order_release);
+    }
+
+    // The moves made along the chain that follows move k, taken back last first, so that the
+    // source of k is free again for the item that went from there by mistake. The calling thread
+    // makes no rename along a chain meanwhile. A move that cannot go back (another program took
+    // its source) stays made, and so do the moves before it along the chain: their looks after
+    // come at their turn.
+    void takeback(std::size_t k) {
+        halted.store(true, std::memory_order_seq_cst);
+        waitfor([&] { return renaming.load(std::memory_order_seq_cst) == 0; });
+        // Only a move looked at can have been renamed: those below the next look.
+        std::vector<std::size_t> chain{k};
+        std::vector<char> along(1, 1);
+        for (std::size_t j = k + 1; j < moves.size() && at[j].load(std::memory_order_acquire) != phase::unseen; ++j) {
+            const bool made = at[j].load(std::memory_order_acquire) == phase::checking;
+            along.push_back(made && follows[j] != SIZE_MAX && follows[j] >= k && along[follows[j] - k]);
+            if (along.back()) chain.push_back(j);
+        }
+        for (std::size_t i = chain.size() - 1; i > 0; --i) {
+            slot& s = slots[chain[i]];
+            const itemid there = steps::idof(s.t);
+            // Still at the target, its source taken meanwhile: it stays, and so does the rest.
+            if (there.known() && !putback(s.t, s.f) && steps::idof(s.t) == there) break;
+            // Nothing at the target: another program moved it on at once, and the move was made,
+            // as a look after would say.
+            s.ok = !there.known();
+            if (s.ok) s.note.id = s.source.id;
+            steps::letgo(s.source);
+            at[chain[i]].store(phase::settled, std::memory_order_release);
+        }
+        halted.store(false, std::memory_order_release);
     }
 
     void run() {
@@ -332,20 +400,20 @@ struct movebatch::state {
         if (!eligible) return;
         std::size_t next = 0;  // the next move to look at
         std::size_t done = 0;  // the next move whose look after may be due
-        while (done < slots.size()) {
+        while (done < moves.size()) {
             bool did = false;
             // Looks after first: they end moves.
-            while (done < slots.size()) {
-                const phase at = slots[done].at.load(std::memory_order_acquire);
-                if (at == phase::checking) {
-                    after(slots[done]);
-                } else if (at != phase::settled && at != phase::passed) {
+            while (done < moves.size()) {
+                const phase now = at[done].load(std::memory_order_acquire);
+                if (now == phase::checking) {
+                    after(done);
+                } else if (now != phase::settled && now != phase::passed) {
                     break;
                 }
                 checked.store(++done, std::memory_order_release);
                 did = true;
             }
-            if (next < slots.size() && next < reached.load(std::memory_order_acquire) + ahead) {
+            if (next < moves.size() && next < reached.load(std::memory_order_acquire) + ahead) {
                 look(next++);
                 did = true;
             }
@@ -361,7 +429,7 @@ movebatch::movebatch(std::vector<move> moves, bool mayhelp) : self(std::make_uni
 #ifndef _WIN32
     // A test's move hook acts at the points of one move on one thread: then every move is
     // movepath's own.
-    self->helped = mayhelp && !self->slots.empty() && !hasmovehook();
+    self->helped = mayhelp && !self->moves.empty() && !hasmovehook();
 #else
     (void)mayhelp;
 #endif
@@ -382,39 +450,43 @@ bool movebatch::helped(bool wait) const {
 
 bool movebatch::make(std::size_t k) {
     state& b = *self;
-    state::slot& s = b.slots[k];
+    std::atomic<phase>& at = b.at[k];
     const move& m = b.moves[k];
-    const auto alone = [&] {
+    const auto alone = [&](state::slot& s) {
         s.ok = movepath(m.from, m.to, m.expect, &s.note);
-        s.at.store(phase::settled, std::memory_order_release);
-        b.reached = k + 1;
+        at.store(phase::settled, std::memory_order_release);
+        b.reached.store(k + 1, std::memory_order_release);
         return true;
     };
-    if (!b.helped) return alone();
+    if (!b.helped) return alone(b.take(k));
     // Until the helper has decided whether it may look for the batch, the moves are movepath's
     // own, and nothing waits: the helper never looks at a move taken so (it looks only once it
     // has decided, and then at no move taken before).
     phase unseen = phase::unseen;
-    if (!b.decided.load(std::memory_order_acquire) && s.at.compare_exchange_strong(unseen, phase::passed, std::memory_order_acq_rel))
-        return alone();
+    if (!b.decided.load(std::memory_order_acquire) && at.compare_exchange_strong(unseen, phase::passed, std::memory_order_acq_rel))
+        return alone(b.take(k));
     {
         const movetimer timer(movepart::waiting);
-        waitfor([&] {
-            const phase at = s.at.load(std::memory_order_acquire);
-            return at == phase::seen || !b.eligible.load(std::memory_order_acquire);
-        });
+        waitfor([&] { return at.load(std::memory_order_acquire) == phase::seen || !b.eligible.load(std::memory_order_acquire); });
     }
     if (!b.eligible) {
         // Not a batch the helper may look for (it looks at nothing then): each move is movepath's.
-        s.at.store(phase::passed, std::memory_order_release);
-        return alone();
+        at.store(phase::passed, std::memory_order_release);
+        return alone(b.take(k));
+    }
+    state::slot& s = b.slots[k];
+    // The next move's slot, which the helper filled a while ago on the other core, is asked for
+    // now, so that it is at hand when the rename below has returned.
+    if (k + 1 < b.moves.size()) {
+        const char* const next = reinterpret_cast<const char*>(b.slots + k + 1);
+        for (std::size_t at = 0; at < sizeof(state::slot); at += 64) __builtin_prefetch(next + at);
     }
     // What movepath does after its look, over the look the helper made.
     if (!s.there || (m.expect.known() && s.source.id != m.expect) || s.f == s.t) {
         steps::letgo(s.source);
         s.ok = false;
-        s.at.store(phase::settled, std::memory_order_release);
-        b.reached = k + 1;
+        at.store(phase::settled, std::memory_order_release);
+        b.reached.store(k + 1, std::memory_order_release);
         return true;
     }
     if (!steps::plainrename(s.source) || (b.casealike[k] && steps::caseonly(s.f, s.t))) {
@@ -422,48 +494,62 @@ bool movebatch::make(std::size_t k) {
         // name of the move's own: movepath's way, once the moves before it are all checked.
         steps::letgo(s.source);
         waitfor([&] { return b.checked.load(std::memory_order_acquire) >= k; });
-        return alone();
+        return alone(s);
     }
-    if (b.follows[k] != SIZE_MAX) {
+    // A rename along a chain is made while the helper takes none back; the helper, about to take
+    // moves back, waits for the rename in hand (each side announces itself, then looks at the
+    // other's announcement).
+    const bool chained = b.follows[k] != SIZE_MAX;
+    while (chained) {
+        b.renaming.store(k + 1, std::memory_order_seq_cst);
+        if (!b.halted.load(std::memory_order_seq_cst)) break;
+        b.renaming.store(0, std::memory_order_seq_cst);
         const movetimer timer(movepart::waiting);
-        waitfor([&] { return b.checked.load(std::memory_order_acquire) > b.follows[k]; });
+        waitfor([&] { return !b.halted.load(std::memory_order_acquire); });
     }
     result r;
     {
         const movetimer timer(movepart::renames);
-        r = steps::rename(s.f, s.t, s.source);
+        r = steps::rename(s.f, s.t, s.where, s.source);
     }
     if (r == result::done) {
-        s.at.store(phase::checking, std::memory_order_release);
-        b.reached = k + 1;
+        at.store(phase::checking, std::memory_order_release);
+        if (chained) b.renaming.store(0, std::memory_order_release);
+        b.reached.store(k + 1, std::memory_order_release);
         return false;
     }
+    if (chained) b.renaming.store(0, std::memory_order_release);
     if (r == result::across) {
+        // A copy is not taken back: along a chain it waits for the look after of the move whose
+        // source it takes, as the rename tried just now changed nothing.
+        if (chained) waitfor([&] { return b.checked.load(std::memory_order_acquire) > b.follows[k]; });
         r = moveacross(s.f, s.t, m.from, m.to, s.source, &s.note);
         if (r == result::done) s.note.id = steps::idof(s.t);
     }
     steps::letgo(s.source);
     s.ok = r == result::done;
-    s.at.store(phase::settled, std::memory_order_release);
-    b.reached = k + 1;
+    at.store(phase::settled, std::memory_order_release);
+    b.reached.store(k + 1, std::memory_order_release);
     return true;
 }
 
 void movebatch::pass(std::size_t k) {
-    state::slot& s = self->slots[k];
+    std::atomic<phase>& at = self->at[k];
     phase expected = phase::unseen;
-    if (!s.at.compare_exchange_strong(expected, phase::passed, std::memory_order_acq_rel)) {
+    if (at.compare_exchange_strong(expected, phase::passed, std::memory_order_acq_rel)) {
+        self->take(k);
+    } else {
         // The helper is looking at it, or has: let it finish, then let go of what it holds.
-        waitfor([&] { return s.at.load(std::memory_order_acquire) == phase::seen || !self->eligible.load(); });
-        steps::letgo(s.source);
-        s.at.store(phase::passed, std::memory_order_release);
+        waitfor([&] { return at.load(std::memory_order_acquire) == phase::seen || !self->eligible.load(); });
+        steps::letgo(self->slots[k].source);
+        at.store(phase::passed, std::memory_order_release);
     }
-    s.ok = false;
-    self->reached = k + 1;
+    self->slots[k].ok = false;
+    self->reached.store(k + 1, std::memory_order_release);
 }
 
 bool movebatch::ready(std::size_t k) const {
-    const phase at = self->slots[k].at.load(std::memory_order_acquire);
+    const phase at = self->at[k].load(std::memory_order_acquire);
     return at == phase::settled || at == phase::passed;
 }
 

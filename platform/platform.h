@@ -184,11 +184,13 @@ std::u16string asidepath(std::u16string_view path);
 // every move is a file's, on a file system whose no-replace rename is trusted (not FUSE), and no
 // move's target is a later move's source (in any letter case): then no look ahead can meet a name
 // that an earlier move of the batch gives or leaves. A move whose target is an earlier move's
-// source (a chain in an order that works) renames only once that move's look after has settled,
-// so a look after that finds another item in place (swapped in between the look and the rename)
-// puts it back on a name no other move has taken yet. Every
-// other batch, and every move of a FUSE mount, goes by movepath at its turn; so does a batch while
-// the tests' move hook is set, which acts at the points of one move on one thread.
+// source (a chain in an order that works) renames without waiting for that move's look after;
+// where that look finds another item in place (swapped in between the look and the rename), the
+// moves made since along the chain are taken back, last first, and the item goes back to its own
+// name, so the chain ends as if each rename had waited: from that move on, every move of the chain
+// fails, its item at its own name. Every other batch, and every move of a FUSE mount, goes by
+// movepath at its turn; so does a batch while the tests' move hook is set, which acts at the
+// points of one move on one thread.
 class movebatch {
 public:
     struct move {

@@ -233,6 +233,25 @@ TEST(journal, linesreadbackexactly) {
     EXPECT_NE(text.find("/w/%udc80%udcff"), std::string::npos);
 }
 
+// Units at the edges of what goes in as it is (printable ASCII but "%"), at every place of a path
+// that is plain around them, where the journal's writer tests units four at a time: each reads
+// back exactly, and only "%", control characters and halves of pairs are written as escapes.
+TEST(journal, everyunitatanyplacereadsbackexactly) {
+    const char16_t units[] = {0x01, 0x1f, 0x20, 0x24, 0x25, 0x26, 0x7e, 0x7f, 0x80, 0xa0, 0xff, 0x100, 0x2020, 0x7f7f, 0x8020, 0xdc80, 0xffff};
+    for (const char16_t u : units)
+        for (std::size_t at = 0; at < 12; ++at) {
+            std::u16string path = u"/folder/name";
+            path.insert(path.begin() + std::ptrdiff_t(at), u);
+            std::string text;
+            appendjournalline(text, journalmove{1, {1, 2}, path, u"/b"});
+            const std::vector<journalmove> back = readjournal(text);
+            ASSERT_EQ(back.size(), 1u) << int(u) << " at " << at;
+            EXPECT_EQ(back[0].before, path) << int(u) << " at " << at;
+            const bool escaped = u < 0x20 || u == 0x7f || u == u'%' || (u >= 0xd800 && u <= 0xdfff);
+            EXPECT_EQ(text.find('%') != std::string::npos, escaped) << int(u) << " at " << at;
+        }
+}
+
 TEST(journal, damagedlinesareleftout) {
     const char* bad[] = {
         "X\t1:2\t/a\t/b\n",       // no such kind

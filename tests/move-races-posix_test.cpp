@@ -283,46 +283,62 @@ TEST(moverace, swapsbeforetherenameinabatch) {
         t.at());
 }
 
-// The same in a chain carried out in an order that works: a goes to b, then z takes a's name.
-// z's rename waits for the look after a's, so an item swapped into a and moved to b instead goes
-// back to a before z comes, and z then fails: nothing lost, nothing misplaced.
+// The same in a chain carried out in an order that works: a goes to b, then z takes a's name, then
+// y takes z's. The chain's renames do not wait for the looks after them: where an item swapped into
+// a went to b instead, the moves made since along the chain are taken back and the item goes back
+// to a, so the chain ends as if each rename had waited: a's move and the rest fail; nothing lost,
+// nothing misplaced.
 TEST(moverace, swapsbeforetherenameinachain) {
     tree t;
     auto id = std::make_shared<plat::itemid>();
+    auto restmade = std::make_shared<bool>();  // whether a later move of the chain reported made
     run({"a chain of renames in a batch, its first source swapped with another item",
          [](const std::string& folder, int round) {
-             writenew(folder + "/a", "A" + std::to_string(round));
-             writenew(folder + "/c", "C" + std::to_string(round));
-             writenew(folder + "/z", "Z" + std::to_string(round));
+             for (const char* name : {"a", "c", "z", "y"}) writenew(folder + "/" + name, name + std::to_string(round));
          },
          [](const std::string& folder, int, const std::atomic<bool>& stop) {
              const std::string a = folder + "/a", c = folder + "/c";
              while (!stop && renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, c.c_str(), RENAME_EXCHANGE) == 0) {
              }
          },
-         [id](const std::string& folder, int, plat::movenote& note) {
+         [id, restmade](const std::string& folder, int round, plat::movenote& note) {
              *id = idat(folder + "/a");
-             const std::u16string a = plat::namefrombytes(folder + "/a"), b = plat::namefrombytes(folder + "/b"),
-                                  z = plat::namefrombytes(folder + "/z");
-             plat::movebatch batch({{a, b, *id}, {z, a, idat(folder + "/z")}});
-             batch.make(0);
-             batch.make(1);
+             const auto u = [&](const char* name) { return plat::namefrombytes(folder + "/" + name); };
+             const std::u16string a = u("a"), b = u("b"), z = u("z"), y = u("y");
+             plat::movebatch batch({{a, b, *id}, {z, a, idat(folder + "/z")}, {y, z, idat(folder + "/y")}});
+             // The helper looks at a at once; the renames come a little later (0 to 49
+             // microseconds, by the round), as on a slower disk, so that the other program swaps
+             // in that moment in many rounds.
+             batch.helped(true);
+             const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(round % 50);
+             while (std::chrono::steady_clock::now() < until) {
+             }
+             for (std::size_t k = 0; k < 3; ++k) batch.make(k);
              const bool moved = batch.outcome(0, &note);
-             plat::movenote second;
-             batch.outcome(1, &second);
+             *restmade = false;
+             for (std::size_t k = 1; k < 3; ++k) *restmade = batch.outcome(k, nullptr) || *restmade;
              return moved;
          },
-         [id](const std::string& folder, int round, bool moved, const plat::movenote&) {
+         [id, restmade](const std::string& folder, int round, bool moved, const plat::movenote&) {
              const std::string r = std::to_string(round);
              std::multiset<std::string> held;
-             for (const char* name : {"a", "b", "c", "z"}) {
+             std::map<std::string, std::string> at;
+             for (const char* name : {"a", "b", "c", "z", "y"}) {
                  std::ifstream in(folder + "/" + name);
                  std::string text;
-                 if (in && std::getline(in, text)) held.insert(text);
+                 if (in && std::getline(in, text)) {
+                     held.insert(text);
+                     at[name] = text;
+                 }
              }
-             if (held != std::multiset<std::string>{"A" + r, "C" + r, "Z" + r}) return std::string("an item lost");
-             const plat::itemid at = idat(folder + "/b");
-             if (moved ? at != *id : at.known()) return std::string("misplaced");
+             if (held != std::multiset<std::string>{"a" + r, "c" + r, "z" + r, "y" + r}) return std::string("an item lost");
+             const plat::itemid inb = idat(folder + "/b");
+             if (moved ? inb != *id : inb.known()) return std::string("misplaced");
+             // Where a's move failed, the rest of the chain was taken back: y is at its own name,
+             // and z holds what went back from a (z's own item, unless the other program swapped
+             // it with c in the meantime, as it may once z took a's name).
+             if (!moved && (*restmade || at["y"] != "y" + r || !at.contains("z")))
+                 return std::string("the chain's other moves not taken back");
              return std::string();
          }},
         t.at());
