@@ -75,7 +75,9 @@ void wipe(const std::wstring& path) {
         } while (FindNextFileW(h, &data));
         FindClose(h);
     }
-    RemoveDirectoryW(path.c_str());
+    // The moves hold the folder they renamed in open for a moment after the last one (a tenth of a
+    // second): a folder wiped right after a batch is removed once they let it go.
+    for (int tries = 0; !RemoveDirectoryW(path.c_str()) && GetLastError() == ERROR_SHARING_VIOLATION && tries < 40; ++tries) Sleep(25);
 }
 
 // Names mix ASCII, Chinese, spaces and several dots, as real folders do.
