@@ -113,7 +113,7 @@ IDropTarget* handlerof(const std::wstring& file) {
 
 // COM reaches a program in another process through the RPC service. Windows runs it from the start;
 // a fresh Wine prefix starts it on the first call that needs it, and on a loaded machine that can
-// take longer than COM waits: the test starts it first and waits for it (up to five minutes).
+// take longer than COM waits: the test starts it first and waits for it (up to fifteen minutes).
 bool rpcrunning() {
     SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
     if (!manager) return false;
@@ -121,7 +121,7 @@ bool rpcrunning() {
     bool running = false;
     // While the prefix's own services start, the service database is locked and a start is
     // refused: it is asked again until the service runs.
-    for (int i = 0; service && i < 300 && !running; ++i) {
+    for (int i = 0; service && i < 900 && !running; ++i) {
         SERVICE_STATUS status{};
         running = QueryServiceStatus(service, &status) && status.dwCurrentState == SERVICE_RUNNING;
         if (running) break;
