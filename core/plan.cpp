@@ -22,15 +22,9 @@ constexpr int labelstyle = 1;             // the margin labels
 constexpr int labelmargin = 1;
 }  // namespace
 
-quietedits::quietedits(host& ui) : ui(ui), events(ui.send(SCI_GETMODEVENTMASK)) {
-    ui.send(SCI_SETMODEVENTMASK, 0);
-    ui.editing(true);
-}
+quietedits::quietedits(host& ui) : ui(ui), events(ui.send(SCI_GETMODEVENTMASK)) { ui.send(SCI_SETMODEVENTMASK, 0); }
 
-quietedits::~quietedits() {
-    ui.editing(false);
-    ui.send(SCI_SETMODEVENTMASK, static_cast<std::uintptr_t>(events));
-}
+quietedits::~quietedits() { ui.send(SCI_SETMODEVENTMASK, static_cast<std::uintptr_t>(events)); }
 
 namespace {
 // Each record added one line feed: any other line feed, or any carriage return, came from a text.
@@ -74,18 +68,6 @@ void followurls(itemlist& list) {
         changed.path = changed.url.slice(0, length);
     }
 }
-
-namespace {
-// The editor's drawing held while a plan is written: the text and every label are drawn once, at
-// the end, rather than each change asking for its own redraw (on Windows a call to the system each).
-struct drawingheld {
-    host& ui;
-    explicit drawingheld(host& h) : ui(h) { ui.editing(true); }
-    ~drawingheld() { ui.editing(false); }
-    drawingheld(const drawingheld&) = delete;
-    drawingheld& operator=(const drawingheld&) = delete;
-};
-}  // namespace
 
 void writerecords(session& s) {
     const drawingheld held(s.ui);

@@ -13,6 +13,20 @@ extern const std::u16string_view emptylistnotice;  // with "！", for rendering 
 extern const std::u16string_view nolistnotice;     // without "！", for batch replace and batch rename
 extern const std::u16string_view linecountnotice;  // the edited plan has more or fewer lines than items
 
+// While one lives, the host may hold the plan editor's drawing (host::editing): what is written
+// meanwhile is drawn once, at the end, rather than each change asking for its own redraw (on
+// Windows a call to the system each).
+class drawingheld {
+public:
+    explicit drawingheld(host& ui) : ui(ui) { ui.editing(true); }
+    ~drawingheld() { ui.editing(false); }
+    drawingheld(const drawingheld&) = delete;
+    drawingheld& operator=(const drawingheld&) = delete;
+
+private:
+    host& ui;
+};
+
 // While one lives, the plan editor sends no modification notifications, and the mask it had comes
 // back at the end. Nothing in the program listens for them, and a command that changes a million
 // lines or labels would otherwise pay for a million signals; the editor's own upkeep (undo, line
@@ -27,6 +41,7 @@ public:
 private:
     host& ui;
     std::intptr_t events;
+    drawingheld held{ui};
 };
 
 // Builds the plan from showlist and shows it with its margin labels; an empty showlist only gives
