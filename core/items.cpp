@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "blockarray.h"
 #include "platform.h"
 
 void itemtext::make(std::u16string_view text) {
@@ -234,29 +235,6 @@ itemlist itemlist::picked(const itemlist& from, std::vector<std::uint32_t> posit
 }
 
 namespace {
-
-// Values in one plat::bigblock, unset until written: the sort's keys and positions, a few
-// megabytes at a million records, each written before it is read.
-template <typename T>
-class blockarray {
-    static_assert(std::is_trivially_copyable_v<T>, "the block moves its values as bytes");
-
-public:
-    explicit blockarray(std::size_t n = 0) { resize(n); }
-    // Room for n values; what they held before is not kept.
-    void resize(std::size_t n) {
-        if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
-        block.grow(n * sizeof(T), 0);
-        count = n;
-    }
-    T* data() const noexcept { return reinterpret_cast<T*>(block.data()); }
-    std::size_t size() const noexcept { return count; }
-    T& operator[](std::size_t i) const noexcept { return data()[i]; }
-
-private:
-    plat::bigblock block;
-    std::size_t count = 0;
-};
 
 // A url past the start that every url it is compared with shares; four of its units lowered, as
 // one integer (see sortkeys); its place in collection order.

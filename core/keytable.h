@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "blockarray.h"
 #include "platform.h"
 
 // Places are told apart by a 64-bit hash of their spelling, folded where their volume folds case:
@@ -76,7 +77,7 @@ public:
     void reset(std::size_t n) {
         std::size_t cap = 16;
         while (cap < n * 2) cap <<= 1;
-        slots.assign(cap, slot{});
+        slots.cleared(cap);
         used = 0;
     }
     // Keeps the first value given for a key.
@@ -106,10 +107,10 @@ public:
     }
 
 private:
-    // A key and its value side by side: one look at memory per probe.
+    // A key and its value side by side: one look at memory per probe. A slot of zero bytes is free.
     struct slot {
-        std::uint64_t key = 0;
-        std::uint32_t value = nokey;
+        std::uint64_t key;
+        std::uint32_t value;
     };
     const slot* find(std::uint64_t key) const {
         if (slots.empty()) return nullptr;
@@ -121,12 +122,12 @@ private:
         return nullptr;
     }
     void grow() {
-        std::vector<slot> old = std::move(slots);
+        blockarray<slot> old = std::move(slots);
         reset(old.size());
         for (const slot& s : old)
             if (s.key != 0) add(s.key, s.value);
     }
-    std::vector<slot> slots;
+    blockarray<slot> slots;
     std::size_t used = 0;
 };
 

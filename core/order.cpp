@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <queue>
 
+#include "blockarray.h"
 #include "keytable.h"
 
 namespace {
@@ -29,7 +30,8 @@ std::vector<movestep> workingorder(const itemlist& list, const std::vector<decid
     keytable at;
     at.reset(n);
     bool folders = false;
-    std::vector<std::uint64_t> targets(n, 0);
+    blockarray<std::uint64_t> targets;
+    targets.cleared(n);
     constexpr std::uint32_t batch = 32;
     std::uint64_t owns[batch];
     for (std::uint32_t start = 0; start < n; start += batch) {
@@ -48,8 +50,11 @@ std::vector<movestep> workingorder(const itemlist& list, const std::vector<decid
     // What each line waits for: the line whose item holds its target's place (the lines waiting
     // for one place are chained through nextwaiter), and the lines inside a folder, and those
     // whose targets lie inside it, before the folder (inside: item -> folder, as pairs).
-    std::vector<std::uint32_t> waitsfor(n, none), firstwaiter(n, none), nextwaiter(n, none);
-    std::vector<std::uint32_t> waiting(n, 0);  // how many moves each line still waits for
+    blockarray<std::uint32_t> waitsfor(n), firstwaiter(n), nextwaiter(n), waiting;
+    std::fill(waitsfor.begin(), waitsfor.end(), none);
+    std::fill(firstwaiter.begin(), firstwaiter.end(), none);
+    std::fill(nextwaiter.begin(), nextwaiter.end(), none);
+    waiting.cleared(n);  // how many moves each line still waits for
     std::vector<std::pair<std::uint32_t, std::uint32_t>> inside;
     for (std::uint32_t i = 0; i < n; ++i) {
         if (!plan[i].moves()) continue;
@@ -82,7 +87,9 @@ std::vector<movestep> workingorder(const itemlist& list, const std::vector<decid
     // The lines free to move: the list's order, with lines freed out of turn taken first when
     // they come before the next line in turn.
     std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, std::greater<>> freed;
-    std::vector<char> done(n, 0), aside(n, 0);
+    blockarray<char> done, aside;
+    done.cleared(n);
+    aside.cleared(n);
     std::uint32_t cursor = 0;
     std::uint32_t left = n;
     const auto release = [&](std::uint32_t j) {
@@ -104,7 +111,9 @@ std::vector<movestep> workingorder(const itemlist& list, const std::vector<decid
         freefolders(i);
     };
     // The search that last passed each line, and the line it set out from.
-    std::vector<std::uint32_t> stamp(n, 0), origin(n, none);
+    blockarray<std::uint32_t> stamp, origin(n);
+    stamp.cleared(n);
+    std::fill(origin.begin(), origin.end(), none);
     std::uint32_t search = 0, firstleft = 0;
     while (left > 0) {
         while (cursor < n && (done[cursor] || waiting[cursor] != 0)) ++cursor;
