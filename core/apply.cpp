@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -225,12 +228,42 @@ void bring(fileinfo& f, const decidedmove& d, const standing& aside, journal& bo
 // Every line of the plan decided once, in the list's order.
 std::vector<decidedmove> decideall(const session& s, const std::vector<std::u16string_view>& lines,
                                    std::u16string_view deletefiles, const plat::pathrules& rules) {
-    std::vector<decidedmove> plan;
-    plan.reserve(s.showlist.size());
-    for (std::size_t i = 0; i < s.showlist.size(); ++i) {
-        plan.push_back(decideline(s.showlist[i], lines[i], deletefiles, rules));
-        plan.back().item = std::uint32_t(i);
+    const std::size_t n = s.showlist.size();
+    std::vector<decidedmove> plan(n);
+    const auto decide = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            decideline(s.showlist[i], lines[i], deletefiles, rules, plan[i]);
+            plan[i].item = std::uint32_t(i);
+        }
+    };
+    // A long plan is decided on two cores, the later half beside the first: the records are
+    // only read, and each line decided into its own place.
+    constexpr std::size_t splitlines = 4096;
+    if (n < splitlines || std::thread::hardware_concurrency() < 2) {
+        decide(0, n);
+        return plan;
     }
+    std::exception_ptr failed;
+    std::thread other;
+    try {
+        other = std::thread([&] {
+            try {
+                decide(n / 2, n);
+            } catch (...) {
+                failed = std::current_exception();
+            }
+        });
+    } catch (const std::system_error&) {
+        decide(n / 2, n);  // no thread: the window's thread decides every line
+    }
+    try {
+        decide(0, n / 2);
+    } catch (...) {
+        if (other.joinable()) other.join();
+        throw;
+    }
+    if (other.joinable()) other.join();
+    if (failed) std::rethrow_exception(failed);
     return plan;
 }
 
@@ -267,34 +300,6 @@ counts carryout(session& s, const std::vector<decidedmove>& plan, const std::vec
                 const std::u16string& deletefiles, const plat::pathrules& rules) {
     // The items that step aside, by line; their names are made when the journal plans their moves.
     std::unordered_map<std::uint32_t, standing> asides;
-    // The way back: every move is in the journal before it is made.
-    journal book(s, steps.size(), [&](std::size_t k, journalmoveview& m) {
-        const movestep& st = steps[k];
-        const decidedmove& d = plan[st.line];
-        if (!d.moves()) return false;
-        const fileinfo& f = s.showlist[d.item];
-        m.type = f.type;
-        m.id = f.id;
-        switch (st.way) {
-        case stepway::whole:
-            m.before = f.url;
-            m.after = d.target;
-            break;
-        case stepway::aside: {
-            standing& a = asides[st.line];
-            a.from = f.url;
-            a.name = plat::asidepath(f.url);
-            m.before = a.from;
-            m.after = a.name;
-            break;
-        }
-        case stepway::back:
-            m.before = asides[st.line].name;
-            m.after = d.target;
-            break;
-        }
-        return true;
-    });
     counts c;
     textwriter urls;
     vacated moved(rules, plan.size());
@@ -322,6 +327,49 @@ counts carryout(session& s, const std::vector<decidedmove>& plan, const std::vec
         stepof.push_back(std::uint32_t(k));
     }
     plat::movebatch batch(std::move(moves), straight);
+    // The way back: every move is in the journal before it is made. A batch of whole moves
+    // journals them as the batch holds them, taken before any record changed, so that the journal
+    // may write each block ahead, on a thread of its own, while the moves of the block before go
+    // on; lines come to the planner in their order, so the move of step k is the next one not
+    // yet passed.
+    const auto wholemoves = [&, j = std::size_t(0)](std::size_t k, journalmoveview& m) mutable {
+        while (j < stepof.size() && stepof[j] < k) ++j;
+        if (j == stepof.size() || stepof[j] != k) return false;
+        const plat::movebatch::move& move = batch.moves()[j];
+        m.type = move.folder ? 0 : 1;
+        m.id = move.expect;
+        m.before = move.from;
+        m.after = move.to;
+        return true;
+    };
+    const auto eachstep = [&](std::size_t k, journalmoveview& m) {
+        const movestep& st = steps[k];
+        const decidedmove& d = plan[st.line];
+        if (!d.moves()) return false;
+        const fileinfo& f = s.showlist[d.item];
+        m.type = f.type;
+        m.id = f.id;
+        switch (st.way) {
+        case stepway::whole:
+            m.before = f.url;
+            m.after = d.target;
+            break;
+        case stepway::aside: {
+            standing& a = asides[st.line];
+            a.from = f.url;
+            a.name = plat::asidepath(f.url);
+            m.before = a.from;
+            m.after = a.name;
+            break;
+        }
+        case stepway::back:
+            m.before = asides[st.line].name;
+            m.after = d.target;
+            break;
+        }
+        return true;
+    };
+    journal book(s, steps.size(), straight ? journal::planner(wholemoves) : journal::planner(eachstep), straight);
     // The moves whose outcome is still to come (their looks after), oldest first: each is told to
     // its record and the journal in the steps' order.
     std::size_t told = 0, made = 0;

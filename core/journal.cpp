@@ -2,6 +2,8 @@
 #include "journal.h"
 
 #include <algorithm>
+#include <new>
+#include <system_error>
 
 #include "journal-keep.h"
 
@@ -15,9 +17,10 @@ constexpr std::size_t largestblock = 32768;
 
 }  // namespace
 
-journal::journal(session& s, std::size_t count, planner planned)
+journal::journal(session& s, std::size_t count, planner planned, bool ahead)
     : s(s), count(count), planned(std::move(planned)), on(s.journalfolder.has_value()),
-      folder(s.journalfolder.value_or(std::u16string())), block(firstblock), started(std::chrono::system_clock::now()) {}
+      folder(s.journalfolder.value_or(std::u16string())), blocksize(firstblock), ahead(ahead),
+      started(std::chrono::system_clock::now()) {}
 
 journal::~journal() { finish(); }
 
@@ -37,35 +40,69 @@ bool journal::open() {
     return false;
 }
 
-bool journal::writeahead(std::size_t i) {
-    // One buffer for every block: a block's text is written into what the last one left.
-    std::string& text = blocktext;
-    text.clear();
-    blockstart = items.size();
-    blockids.clear();
-    const std::size_t end = std::min(count, i + block);
-    block = std::min(largestblock, 2 * block);
+void journal::writeblock(block& b, std::size_t i) {
+    // A block's text is written into what the last one left.
+    b.text.clear();
+    b.items.clear();
+    b.ids.clear();
+    b.end = std::min(count, i + blocksize);
+    blocksize = std::min(largestblock, 2 * blocksize);
     journalmoveview m;
-    for (std::size_t k = i; k < end; ++k) {
+    for (std::size_t k = i; k < b.end; ++k) {
         if (!planned(k, m)) continue;
-        appendjournalline(text, m);
+        appendjournalline(b.text, m);
         // The block's text takes about as many bytes a line as its first: room for all of them
         // (and a quarter more) at once, rather than a text that grows and is copied again and
         // again; a first line of very long paths asks for no more than a few megabytes.
-        if (items.size() == blockstart) text.reserve(std::min<std::size_t>(text.size() * (end - k) * 5 / 4, 8 << 20));
-        items.push_back(std::uint32_t(k));
-        outcome.push_back(0);
-        blockids.push_back(m.id);
+        if (b.items.empty()) b.text.reserve(std::min<std::size_t>(b.text.size() * (b.end - k) * 5 / 4, 8 << 20));
+        b.items.push_back(std::uint32_t(k));
+        b.ids.push_back(m.id);
     }
-    covered = end;
-    if (text.empty()) return true;
-    if (!out.isopen() && !open()) return false;
-    return out.write(text) && out.sync();
+    b.written = b.text.empty() || ((out.isopen() || open()) && out.write(b.text) && out.sync());
+}
+
+void journal::take(block& b) {
+    blockstart = items.size();
+    items.insert(items.end(), b.items.begin(), b.items.end());
+    outcome.resize(items.size(), 0);
+    blockids.swap(b.ids);
+    covered = b.end;
+}
+
+bool journal::takeahead() {
+    if (!writer.joinable()) return true;
+    writer.join();
+    if (!next.written) return false;
+    take(next);
+    return true;
 }
 
 bool journal::cover(std::size_t i) {
     if (!on || i < covered) return true;
-    if (writeahead(i)) return true;
+    bool written = takeahead();
+    // Lines passed over since (none of their moves made) may leave i past the block ahead.
+    if (written && i >= covered) {
+        writeblock(current, i);
+        written = current.written;
+        if (written) take(current);
+    }
+    if (written) {
+        if (ahead && covered < count) {
+            const std::size_t from = covered;
+            try {
+                writer = std::thread([this, from] {
+                    try {
+                        writeblock(next, from);
+                    } catch (const std::bad_alloc&) {
+                        next.written = false;  // as a journal that cannot be written
+                    }
+                });
+            } catch (const std::system_error&) {
+                // No thread: the next block is written when its first move comes, as without one.
+            }
+        }
+        return true;
+    }
     // The batch works without its journal; the user decides whether to go on without a way back.
     on = false;
     broken = true;
@@ -83,6 +120,9 @@ void journal::moved(std::size_t i, bool ok, const plat::itemid& id) {
 }
 
 void journal::finish() {
+    // A block written ahead holds lines whose moves never came: they are the journal's too, and go
+    // with the other moves not made.
+    if (!takeahead()) broken = true;
     if (!out.isopen()) return;
     out.close();
     // The lines of moves that failed or never came (a stop) go, and copies get the identity they

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -20,10 +21,14 @@
 // the end of a batch the journal keeps the moves that were made and nothing else.
 class journal {
 public:
-    // The move of the batch's k-th decided line, if it makes one.
+    // The move of the batch's k-th decided line, if it makes one. Each line is planned once, in
+    // their order.
     using planner = std::function<bool(std::size_t k, journalmoveview& m)>;
 
-    journal(session& s, std::size_t count, planner planned);
+    // ahead: the lines of each next block are planned and written on a thread of the journal's
+    // own while the moves of the block before go on, so that the moves find them on the disk
+    // rather than wait for it; the planner then reads only what the moves leave as it is.
+    journal(session& s, std::size_t count, planner planned, bool ahead = false);
     ~journal();
     journal(const journal&) = delete;
     journal& operator=(const journal&) = delete;
@@ -40,7 +45,21 @@ public:
     void finish();
 
 private:
-    bool writeahead(std::size_t i);
+    // The lines of one block: their text, the decided line and identity of each, and the decided
+    // line the block ends before.
+    struct block {
+        std::string text;
+        std::vector<std::uint32_t> items;
+        std::vector<plat::itemid> ids;
+        std::size_t end = 0;
+        bool written = false;
+    };
+    // Plans the block that starts at line i and writes it; the size of the next one follows.
+    void writeblock(block& b, std::size_t i);
+    // The block's lines are the journal's from now on.
+    void take(block& b);
+    // The block being written ahead, once it is on the disk (or failed): the journal's own.
+    bool takeahead();
     bool open();
 
     session& s;
@@ -56,8 +75,11 @@ private:
     std::vector<char> outcome;           // of each line: 0 not tried, 1 moved, 2 failed
     std::vector<plat::itemid> blockids;  // the identities written in the last block
     std::size_t blockstart = 0;          // its first line
-    std::size_t block;                   // the decided lines the next block covers
-    std::string blocktext;               // the text of the block being written
+    std::size_t blocksize;               // the decided lines the next block covers
+    block current;                       // the last block written here (its text's room is used again)
+    bool ahead;
+    block next;                          // the block the writer writes ahead, while it runs
+    std::thread writer;
     std::size_t cursor = 0;              // the next line that moved() may be about
     std::vector<std::pair<std::size_t, plat::itemid>> newids;  // lines whose item has a new identity
     std::chrono::system_clock::time_point started;  // the batch's start: the journal's name

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -226,15 +228,35 @@ void waitfor(const test& ready) {
 }
 
 // A text's units lowered, as one number: two texts that differ in letter case alone get the same.
+// Four units at a time, as the four 16-bit lanes of one 64-bit number; lanes of plain ASCII
+// (the most names) are lowered together.
 std::uint64_t loweredhash(std::u16string_view text) {
-    std::uint64_t h = 14695981039346656037ull;
-    for (const char16_t u : text) {
-        const char16_t l = u < 0x80 ? (u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u) : lowerunit(u);
-        h = (h ^ l) * 1099511628211ull;
+    constexpr std::uint64_t ones = 0x0001000100010001ull;
+    const auto mixed = [](std::uint64_t h, std::uint64_t v) {
+        h = (h ^ v) * 0x9e3779b97f4a7c15ull;
+        return h ^ (h >> 31);
+    };
+    const auto lowered = [&](std::size_t at, std::size_t units) {
+        std::uint64_t word = 0;
+        for (std::size_t k = 0; k < units; ++k) word |= std::uint64_t(lowerunit(text[at + k])) << (16 * k);
+        return word;
+    };
+    std::uint64_t h = mixed(0xcbf29ce484222325ull, text.size());
+    std::size_t i = 0;
+    for (; i + 4 <= text.size(); i += 4) {
+        std::uint64_t w;
+        std::memcpy(&w, text.data() + i, sizeof w);
+        if ((w & (0xff80 * ones)) == 0) {
+            // A lane from 'A' to 'Z' has its bit 0x80 set by the first sum and not by the second.
+            const std::uint64_t upper = (w + (0x80 - 'A') * ones) & ~(w + (0x80 - 'Z' - 1) * ones) & (0x80 * ones);
+            w |= upper >> 2;
+        } else {
+            w = lowered(i, 4);
+        }
+        h = mixed(h, w);
     }
-    return h;
+    return mixed(h, lowered(i, text.size() - i));
 }
-
 }  // namespace
 
 struct movebatch::state {
@@ -303,27 +325,38 @@ struct movebatch::state {
     // works: its move follows that one's look after. Texts that share a number count as the same,
     // which can only refuse help or make a move wait.
     bool unchained() {
-        std::vector<std::pair<std::uint64_t, std::size_t>> sources(moves.size());
-        for (std::size_t k = 0; k < moves.size(); ++k) {
+        // The sources in a table of their numbers, by their place in the batch: slots hold
+        // 1 + the move, 0 when free.
+        const std::size_t n = moves.size();
+        std::vector<std::uint64_t> hashes(n);
+        std::size_t size = 16;
+        while (size < 2 * n) size <<= 1;
+        std::vector<std::uint32_t> table(size, 0);
+        const auto slotof = [&](std::uint64_t h) {
+            std::size_t i = h & (size - 1);
+            while (table[i] != 0 && hashes[table[i] - 1] != h) i = (i + 1) & (size - 1);
+            return i;
+        };
+        for (std::size_t k = 0; k < n; ++k) {
             if (moves[k].folder) return false;
-            sources[k] = {loweredhash(moves[k].from), k};
+            hashes[k] = loweredhash(moves[k].from);
+            const std::size_t i = slotof(hashes[k]);
+            if (table[i] != 0) return false;
+            table[i] = std::uint32_t(k + 1);
         }
-        casealike.resize(moves.size());
-        follows.assign(moves.size(), SIZE_MAX);
-        leads.assign(moves.size(), 0);
-        std::sort(sources.begin(), sources.end());
-        for (std::size_t i = 1; i < sources.size(); ++i)
-            if (sources[i].first == sources[i - 1].first) return false;
-        for (std::size_t k = 0; k < moves.size(); ++k) {
-            const std::uint64_t h = loweredhash(moves[k].to);
-            const auto at = std::lower_bound(sources.begin(), sources.end(), std::make_pair(h, std::size_t(0)));
-            const bool named = at != sources.end() && at->first == h;
-            if (named && at->second > k) return false;
-            if (named && at->second < k) {
-                follows[k] = at->second;
-                leads[at->second] = 1;
+        casealike.resize(n);
+        follows.assign(n, SIZE_MAX);
+        leads.assign(n, 0);
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::uint32_t at = table[slotof(loweredhash(moves[k].to))];
+            if (at == 0) continue;
+            const std::size_t source = at - 1;
+            if (source > k) return false;
+            if (source < k) {
+                follows[k] = source;
+                leads[source] = 1;
             }
-            casealike[k] = named && at->second == k;
+            casealike[k] = source == k;
         }
         return true;
     }
@@ -360,6 +393,10 @@ struct movebatch::state {
             putback(s.t, s.f);
         }
         steps::letgo(s.source);
+        // Nothing reads a settled move's paths: their memory goes back here, beside the renames,
+        // rather than all at the batch's end.
+        syspath().swap(s.f);
+        syspath().swap(s.t);
         at[k].store(phase::settled, std::memory_order_release);
     }
 
@@ -441,6 +478,8 @@ movebatch::~movebatch() {
     self->quit = true;
     self->helper.join();
 }
+
+const std::vector<movebatch::move>& movebatch::moves() const { return self->moves; }
 
 bool movebatch::helped(bool wait) const {
     if (!self->helped) return false;

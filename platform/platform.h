@@ -214,6 +214,8 @@ public:
     bool ready(std::size_t k) const;
     // Move k's outcome, waiting for it: whether it was made, and what movepath's note would say.
     bool outcome(std::size_t k, movenote* note);
+    // The moves as given; the batch never changes them, so any thread may read them while it runs.
+    const std::vector<move>& moves() const;
     // Whether the helper is known to make the looks: the batch holds files only, each source
     // once, and no target is a source (false until the helper has decided, unless asked to wait
     // for its decision). The moves made before it decided were movepath's own.

@@ -152,6 +152,48 @@ TEST(undo, astoppedbatchisundoneexactly) {
     EXPECT_EQ(sc.disk(), before);
 }
 
+// A batch of two of the journal's blocks, the second written ahead while the moves of the first
+// go on: finished, its journal holds every move; stopped inside the second block, or inside the
+// first with the second already on the disk, it holds only the moves made; either way the undo
+// gives the disk as it was. (Under Wine a move costs milliseconds: there the stop in the first
+// block alone.)
+TEST(undo, abatchoftwoblocksisjournaledexactly) {
+    constexpr std::size_t n = 6000;  // a first block of 4,096 lines, then the rest
+#ifdef _WIN32
+    const std::size_t stops[] = {3000};
+#else
+    const std::size_t stops[] = {SIZE_MAX, 3000, 5000};
+#endif
+    for (const std::size_t stopat : stops) {
+        scene sc;
+        std::vector<std::string> items;
+        std::string plan;
+        for (std::size_t i = 0; i < n; ++i) {
+            items.push_back("w/f" + std::to_string(i));
+            plan += (i ? "\n" : "") + std::string(i % 1000 == 7 ? "?" : "g" + std::to_string(i));
+        }
+        sc.make(items);
+        const std::set<std::string> before = sc.disk();
+        sc.s.progressstep = 1;
+        sc.h.stopstage = stage::apply;
+        sc.h.stopat = stopat;
+        sc.batch(items, plan);
+        std::size_t moved = 0;
+        for (const std::string& e : sc.disk()) moved += e.rfind("w/g", 0) == 0;
+        // Every thousandth line (from the eighth) is left alone.
+        EXPECT_EQ(moved, stopat == SIZE_MAX ? n - n / 1000 : stopat - stopat / 1000) << stopat;
+        std::string text;
+        ASSERT_TRUE(plat::readfile(sc.journals().at(0), text));
+        const std::vector<journalmove> lines = readjournal(text);
+        ASSERT_EQ(lines.size(), moved) << stopat;
+        const auto name = [](const std::u16string& path) { return path.substr(path.find_last_of(u"/\\") + 2); };
+        for (const journalmove& m : lines) EXPECT_EQ(name(m.before), name(m.after));
+        sc.h.stopat = SIZE_MAX;
+        sc.undo();
+        EXPECT_EQ(sc.disk(), before) << stopat;
+    }
+}
+
 TEST(undo, theundoofanundogivesthebatchsresultagain) {
     scene sc;
     sc.make({"w/a", "w/d/", "w/d/x", "w/b"});

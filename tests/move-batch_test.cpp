@@ -90,6 +90,23 @@ TEST(movebatch, goesmovepathswaywherelooksaheadcouldmislead) {
         {"a chain", {{"b", "c", nullptr, false, true}, {"a", "b", nullptr, false, true}}, {"b=a", "c=b"}, true},
         {"a chain in another letter case", {{"b", "c", nullptr, false, true}, {"a", "B", nullptr, false, true}},
          {"B=a", "c=b"}, true},
+        // Names long enough to be lowered four units at a time, and with letters beyond ASCII.
+        {"a long name in another letter case", {{"Annual Report.TXT", "c", nullptr, false, true},
+                                                {"a", "annual report.txt", nullptr, false, true}},
+         {"annual report.txt=a", "b=b", "c=Annual Report.TXT"}, true},
+        {"a name beyond ASCII in another letter case", {{"ÄRGER ÜBER.txt", "c", nullptr, false, true},
+                                                        {"a", "ärger über.TXT", nullptr, false, true}},
+         {"ärger über.TXT=a", "b=b", "c=ÄRGER ÜBER.txt"}, true},
+#ifndef _WIN32
+        // (Where letter case makes no difference, the first move fails; a Windows batch is never
+        // helped anyway.)
+        {"a long name in the list's order", {{"a", "annual REPORT.txt", nullptr, false, true},
+                                             {"Annual Report.TXT", "c", nullptr, false, true}},
+         {"annual REPORT.txt=a", "b=b", "c=Annual Report.TXT"}},
+        {"a name beyond ASCII in the list's order", {{"a", "ärger ÜBER.txt", nullptr, false, true},
+                                                     {"ÄRGER ÜBER.txt", "c", nullptr, false, true}},
+         {"ärger ÜBER.txt=a", "b=b", "c=ÄRGER ÜBER.txt"}},
+#endif
         // In the list's order a target is a later move's source: a look ahead could mislead.
         {"a chain in the list's order", {{"a", "b", nullptr, false, false}, {"b", "c", nullptr, false, true}}, {"a=a", "c=b"}},
         {"a source twice", {{"a", "c", nullptr, false, true}, {"a", "d", "c", false, false}}, {"b=b", "c=a"}},
@@ -100,6 +117,8 @@ TEST(movebatch, goesmovepathswaywherelooksaheadcouldmislead) {
         t.file("a", "a");
         t.file("b", "b");
         if (std::string(c.name) == "a folder") t.folder("f");
+        for (const char* extra : {"Annual Report.TXT", "ÄRGER ÜBER.txt"})
+            if (std::string(c.name).find(extra[0] == 'A' ? "long name" : "beyond ASCII") != std::string::npos) t.file(extra, extra);
 #ifdef _WIN32
         const bool helps = false;  // a Windows batch goes move by move
 #else
