@@ -45,7 +45,10 @@ std::size_t namebytesize(std::u16string_view name) {
 namefault checkname(std::u16string_view name, const plat::namerules& volume, const plat::pathrules& rules) {
     if (name.empty()) return namefault::empty;
     if (name == u"." || name == u"..") return namefault::dots;
-    const std::size_t length = volume.unitlimit ? name.size() : namebytesize(name);
+    // A unit takes at most three bytes of UTF-8 (a pair of them four): most names are too short
+    // to be counted.
+    const bool counted = !volume.unitlimit && name.size() * 3 > volume.longestname;
+    const std::size_t length = counted ? namebytesize(name) : name.size();
     if (length > volume.longestname) return namefault::toolong;
     if (!volume.windowsnames) return namefault::none;
     for (const char16_t c : name) {

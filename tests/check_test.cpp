@@ -95,6 +95,12 @@ struct checkscene {
     }
 };
 
+std::string repeated(const std::string& text, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) out += text;
+    return out;
+}
+
 struct checkcase {
     const char* name;
     std::vector<std::string> before;
@@ -118,6 +124,10 @@ const checkcase checkcases[] = {
     {"missingfolder", {"w/a"}, {"w/a"}, "new/x", {"nofolder!"}},
     {"emptyanddots", {"w/a", "w/b"}, {"w/a", "w/b"}, "\n..", {"badname!", "badname!"}},
     {"nametoolong", {"w/a"}, {"w/a"}, std::string(300, 'n'), {"badname!"}},
+#ifndef _WIN32
+    // The limit counts the bytes of UTF-8: 85 units of three bytes fit, 128 of two do not.
+    {"namesoflettersbeyondascii", {"w/a", "w/b"}, {"w/a", "w/b"}, repeated("語", 85) + "\n" + repeated("é", 128), {"ok", "badname!"}},
+#endif
     {"deletedtwice", {"w/a", "w/s/a"}, {"w/a", "w/s/a"}, "*\n*", {"duplicate@2", "duplicate!@1"}},
     {"deletefilesholdsthename", {"w/a", "prog/deletefiles/", "prog/deletefiles/a"}, {"w/a"}, "*", {"deleteheld!"}},
     {"deletefilesisafile", {"w/a", "prog/deletefiles"}, {"w/a"}, "*", {"nodelete!"}},
