@@ -95,11 +95,13 @@ struct checkscene {
     }
 };
 
+#ifndef _WIN32
 std::string repeated(const std::string& text, std::size_t times) {
     std::string out;
     for (std::size_t i = 0; i < times; ++i) out += text;
     return out;
 }
+#endif
 
 struct checkcase {
     const char* name;
