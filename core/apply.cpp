@@ -42,9 +42,10 @@ public:
 
     void add(const itemtext& from, std::u16string_view to, bool folder) {
         if (off) return;
-        // Room for every item's place at the first: most runs that keep places keep many, and a
-        // run of files alone (the helper's batch) keeps none.
-        if (places.empty()) places.reserve(items);
+        // Room for every item's place once a few thousand are kept: a run that keeps places keeps
+        // many, while a run of files alone (the helper's batch) keeps only those of the moves made
+        // before the helper took over.
+        if (places.size() == 4096) places.reserve(items);
         const std::u16string_view place = plat::withoutseparators(from, rules);
         // After a change of letter case on a case-insensitive file system the old name still
         // leads to the item, and the items below it are still where their records say.
