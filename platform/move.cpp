@@ -390,7 +390,7 @@ struct movebatch::state {
             s.note.id = s.source.id.known() ? s.source.id : steps::idof(s.t);
         } else if (l == landing::wrong) {
             if (leads[k]) takeback(k);
-            putback(s.t, s.f);
+            else putback(s.t, s.f);
         }
         steps::letgo(s.source);
         // Nothing reads a settled move's paths: their memory goes back here, beside the renames,
@@ -401,10 +401,11 @@ struct movebatch::state {
     }
 
     // The moves made along the chain that follows move k, taken back last first, so that the
-    // source of k is free again for the item that went from there by mistake. The calling thread
-    // makes no rename along a chain meanwhile. A move that cannot go back (another program took
-    // its source) stays made, and so do the moves before it along the chain: their looks after
-    // come at their turn.
+    // source of k is free again, and the item that went from there by mistake put back. The
+    // calling thread makes no rename along a chain meanwhile, until that item is back: a rename
+    // of the chain made sooner would take its place. A move that cannot go back (another program
+    // took its source) stays made, and so do the moves before it along the chain: their looks
+    // after come at their turn.
     void takeback(std::size_t k) {
         halted.store(true, std::memory_order_seq_cst);
         waitfor([&] { return renaming.load(std::memory_order_seq_cst) == 0; });
@@ -428,6 +429,7 @@ struct movebatch::state {
             steps::letgo(s.source);
             at[chain[i]].store(phase::settled, std::memory_order_release);
         }
+        putback(slots[k].t, slots[k].f);
         halted.store(false, std::memory_order_release);
     }
 
