@@ -3,16 +3,16 @@
 // four kilobytes at a time.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <new>
 #include <type_traits>
 
 #include "platform.h"
 
-// Values unset until written, unless cleared: each is written before it is read, or the array is
-// cleared to zero bytes first.
+// Values unset until written, unless assigned: each is written before it is read, or the array is
+// given one value throughout first.
 template <typename T>
 class blockarray {
     static_assert(std::is_trivially_copyable_v<T>, "the block moves its values as bytes");
@@ -32,10 +32,10 @@ public:
         block.grow(n * sizeof(T), 0);
         count = n;
     }
-    // Room for n values, every byte of them zero.
-    void cleared(std::size_t n) {
+    // Room for n values, each of them value.
+    void assign(std::size_t n, const T& value) {
         resize(n);
-        if (n > 0) std::memset(block.data(), 0, n * sizeof(T));
+        std::fill(begin(), end(), value);
     }
     T* data() const noexcept { return reinterpret_cast<T*>(block.data()); }
     std::size_t size() const noexcept { return count; }

@@ -77,7 +77,7 @@ public:
     void reset(std::size_t n) {
         std::size_t cap = 16;
         while (cap < n * 2) cap <<= 1;
-        slots.cleared(cap);
+        slots.assign(cap, slot{});
         used = 0;
     }
     // Keeps the first value given for a key.

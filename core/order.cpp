@@ -31,7 +31,7 @@ std::vector<movestep> workingorder(const itemlist& list, const std::vector<decid
     at.reset(n);
     bool folders = false;
     blockarray<std::uint64_t> targets;
-    targets.cleared(n);
+    targets.assign(n, 0);
     constexpr std::uint32_t batch = 32;
     std::uint64_t owns[batch];
     for (std::uint32_t start = 0; start < n; start += batch) {
@@ -50,11 +50,11 @@ std::vector<movestep> workingorder(const itemlist& list, const std::vector<decid
     // What each line waits for: the line whose item holds its target's place (the lines waiting
     // for one place are chained through nextwaiter), and the lines inside a folder, and those
     // whose targets lie inside it, before the folder (inside: item -> folder, as pairs).
-    blockarray<std::uint32_t> waitsfor(n), firstwaiter(n), nextwaiter(n), waiting;
-    std::fill(waitsfor.begin(), waitsfor.end(), none);
-    std::fill(firstwaiter.begin(), firstwaiter.end(), none);
-    std::fill(nextwaiter.begin(), nextwaiter.end(), none);
-    waiting.cleared(n);  // how many moves each line still waits for
+    blockarray<std::uint32_t> waitsfor, firstwaiter, nextwaiter, waiting;
+    waitsfor.assign(n, none);
+    firstwaiter.assign(n, none);
+    nextwaiter.assign(n, none);
+    waiting.assign(n, 0);  // how many moves each line still waits for
     std::vector<std::pair<std::uint32_t, std::uint32_t>> inside;
     for (std::uint32_t i = 0; i < n; ++i) {
         if (!plan[i].moves()) continue;
@@ -88,8 +88,8 @@ std::vector<movestep> workingorder(const itemlist& list, const std::vector<decid
     // they come before the next line in turn.
     std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, std::greater<>> freed;
     blockarray<char> done, aside;
-    done.cleared(n);
-    aside.cleared(n);
+    done.assign(n, 0);
+    aside.assign(n, 0);
     std::uint32_t cursor = 0;
     std::uint32_t left = n;
     const auto release = [&](std::uint32_t j) {
@@ -111,9 +111,9 @@ std::vector<movestep> workingorder(const itemlist& list, const std::vector<decid
         freefolders(i);
     };
     // The search that last passed each line, and the line it set out from.
-    blockarray<std::uint32_t> stamp, origin(n);
-    stamp.cleared(n);
-    std::fill(origin.begin(), origin.end(), none);
+    blockarray<std::uint32_t> stamp, origin;
+    stamp.assign(n, 0);
+    origin.assign(n, none);
     std::uint32_t search = 0, firstleft = 0;
     while (left > 0) {
         while (cursor < n && (done[cursor] || waiting[cursor] != 0)) ++cursor;

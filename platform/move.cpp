@@ -257,6 +257,7 @@ std::uint64_t loweredhash(std::u16string_view text) {
     }
     return mixed(h, lowered(i, text.size() - i));
 }
+
 }  // namespace
 
 struct movebatch::state {
