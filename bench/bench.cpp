@@ -382,15 +382,26 @@ std::u16string renameplan(const session& s) {
 // Where the time of a batch went: its system calls by kind, counted as they ran, and the rest.
 struct applyparts {
     double total = 0;
+    std::int64_t start = 0, end = 0;  // the steady clock around the batch, as the counting reads it
     plat::movetimes counted;
 };
 
+std::int64_t steadynow() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The renames run on a thread of their own while the calling thread keeps the records and the
+// journal: what counts is the span from the first rename to the last, and the calling thread's
+// work before and after it.
 void printparts(const applyparts& p) {
-    const double looks = double(p.counted.looks) / 1e9, renames = double(p.counted.renames) / 1e9,
-                 waiting = double(p.counted.waiting) / 1e9, aside = double(p.counted.aside) / 1e9;
-    std::printf("  its parts (a counted run of %.3f s): renames %.3f s, looks %.3f s, waiting %.3f s, own work %.3f s (looks on the helper "
-                "thread meanwhile %.3f s)\n",
-                p.total, renames, looks, waiting, p.total - renames - looks - waiting, aside);
+    const auto s = [](std::int64_t ns) { return double(ns) / 1e9; };
+    const plat::movetimes& c = p.counted;
+    const double span = s(c.last - c.first);
+    std::printf("  its parts (a counted run of %.3f s): before the first rename %.3f s; the renames' span %.3f s: renames %.3f s, "
+                "looks %.3f s, waits for looks and moves %.3f s, the moves' other work %.3f s; after the last rename %.3f s "
+                "(beside them: the helper's looks %.3f s, waits for the disk and outcomes %.3f s)\n",
+                p.total, s(c.first - p.start), span, s(c.renames), s(c.looks), s(c.stalled),
+                span - s(c.renames) - s(c.looks) - s(c.stalled), s(p.end - c.last), s(c.aside), s(c.waiting));
     std::fflush(stdout);
 }
 
@@ -408,10 +419,11 @@ double applyrenames(benchhost& h, session& s, const std::string& folder, std::si
     // The parts are counted only when asked for: reading the clock around every call is work of
     // its own that the program never does.
     plat::countmovetimes(parts != nullptr);
+    const std::int64_t start = steadynow();
     const double t = now();
     applyplan(s);
     const double elapsed = now() - t;
-    if (parts) *parts = {elapsed, plat::countedmovetimes()};
+    if (parts) *parts = {elapsed, start, steadynow(), plat::countedmovetimes()};
     plat::countmovetimes(false);
     s.journalfolder.reset();
     wipe(journals);

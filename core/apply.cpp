@@ -233,6 +233,14 @@ std::vector<decidedmove> decideall(const session& s, const std::vector<std::u16s
     std::vector<decidedmove> plan(n);
     const auto decide = [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
+            // A line's record, its url and its decision are each asked for a few lines ahead:
+            // memory that the renames before have pushed out of the cache would otherwise cost
+            // each line its waits for them, one after another.
+            if (i + 8 < to) {
+                __builtin_prefetch(&s.showlist[i + 8]);
+                __builtin_prefetch(s.showlist[i + 4].url.data());
+                __builtin_prefetch(&plan[i + 4]);
+            }
             decideline(s.showlist[i], lines[i], deletefiles, rules, plan[i]);
             plan[i].item = std::uint32_t(i);
         }
@@ -382,7 +390,9 @@ counts carryout(session& s, const std::vector<decidedmove>& plan, const std::vec
             const std::size_t step = stepof[told];
             const decidedmove& d = plan[steps[step].line];
             book.moved(step, done, note.id);
-            settle(s.showlist.edit(d.item), d, done, note, moved, c, rules, urls);
+            // A copy given up at the user's Stop leaves its item as a stop does.
+            if (!done && note.stopped) leave(s.showlist.edit(d.item), c);
+            else settle(s.showlist.edit(d.item), d, done, note, moved, c, rules, urls);
         }
     };
     // A move of the batch that is not made after all: what came before it is told first.
@@ -470,9 +480,10 @@ counts carryout(session& s, const std::vector<decidedmove>& plan, const std::vec
             m.lap();
             book.moved(k, done, note.id);
         } else {
-            // The outcomes that came in meanwhile. A move whose look after is still to come is one
-            // of a batch that the helper looks for: files only, each source once, so that no place
-            // the run leaves is another record's, and none is looked for.
+            // The outcomes that came in meanwhile. A move whose rename or look after is still to
+            // come is one of a batch that the helper looks for: files only, each source once, so
+            // that no place the run leaves is another record's, and none is looked for. Its
+            // outcome is told when it comes, while the moves after it go on.
             tell(j, false);
             const bool helped = batch.helped();
             if (helped) moved.unneeded();

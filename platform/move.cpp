@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -218,6 +221,7 @@ enum class phase : std::uint8_t {
     checking,  // renamed; the look after is the helper's to make
     settled,   // the outcome is known
     passed,    // not made
+    handing,   // the renaming thread hands the move to the calling thread, whose steps it needs
 };
 
 // Waits, spinning briefly and then giving the processor up, until ready() holds.
@@ -267,6 +271,11 @@ struct movebatch::state {
         looked source;
         bool there = false;  // the look found an item (and both paths are ones the system takes)
         bool ok = false;
+        // What the rename asks of the look, decided beside it, so that the thread that renames
+        // reads no more than the slot: a rename that goes after one along a chain, and the way of
+        // the move.
+        bool chained = false;
+        enum class way : std::uint8_t { rename, alone, fails } go = way::fails;
         movenote note;
     };
     std::vector<move> moves;
@@ -303,10 +312,37 @@ struct movebatch::state {
     alignas(64) std::atomic<std::size_t> renaming{0};
     std::atomic<bool> halted{false};
 
-    // The looks ahead go no further than this past the calling thread: a look stays a look a few
+    // The looks ahead go no further than this past the renames: a look stays a look a few
     // milliseconds before its move, and a helper that the system let wait a while (another
-    // program's turn on the processor) finds the calling thread still renaming.
+    // program's turn on the processor) finds the renames still going on.
     static constexpr std::size_t ahead = 512;
+
+    // The renames on a thread of their own, once the helper looks for the batch: the calling
+    // thread grants each move (its journal line is on the disk, no stop was asked for) and goes
+    // on with the records of the moves before, while this thread makes the granted moves in their
+    // order, as make() would. A step that needs the calling thread (a copy across file systems
+    // hears the window's Stop, and movepath's own way may copy) is handed back to it, and the
+    // renames wait for it. The calling thread grants moves only so far ahead as the renames make
+    // in `budget` at the pace they have kept (at most `window`), so that the moves granted when
+    // the user stops are done within about that time, on a fast disk or a slow share alike.
+    static constexpr std::size_t window = 1024;
+    static constexpr double budget = 0.01;  // seconds
+    std::size_t allowed = 16;  // the moves granted ahead now (the calling thread's)
+    std::chrono::steady_clock::time_point began;  // the first move's time, for the pace
+    std::size_t grants = 0;
+    std::thread renamer;
+    std::size_t renamefrom = SIZE_MAX;   // the first move the renaming thread makes
+    alignas(64) std::atomic<std::size_t> granted{0};
+    std::atomic<bool> stopping{false};
+    // The move handed back (1 + the move, 0: none), and what it needs.
+    alignas(64) std::atomic<std::size_t> handed{0};
+    bool acrossafter = false;  // its rename found another file system: the copy is what is left
+    // The calling thread, waiting for the renames, sleeps until they reach `wakeat` (or a move
+    // is handed back), or for a moment at most, so that its window goes on hearing the user;
+    // SIZE_MAX while it does not sleep.
+    alignas(64) std::atomic<std::size_t> wakeat{SIZE_MAX};
+    std::mutex sleeping;
+    std::condition_variable woken;
 
     explicit state(std::vector<move> given) : moves(std::move(given)), at(moves.size()), slots(room.allocate(moves.size())) {}
     ~state() {
@@ -338,7 +374,11 @@ struct movebatch::state {
             while (table[i] != 0 && hashes[table[i] - 1] != h) i = (i + 1) & (size - 1);
             return i;
         };
+        // Each text is asked for a few moves ahead: the records' urls and the targets lie apart
+        // from one another, out of the cache, and waiting for each in turn would cost more than
+        // the hashing.
         for (std::size_t k = 0; k < n; ++k) {
+            if (k + 8 < n) __builtin_prefetch(moves[k + 8].from.data());
             if (moves[k].folder) return false;
             hashes[k] = loweredhash(moves[k].from);
             const std::size_t i = slotof(hashes[k]);
@@ -349,6 +389,7 @@ struct movebatch::state {
         follows.assign(n, SIZE_MAX);
         leads.assign(n, 0);
         for (std::size_t k = 0; k < n; ++k) {
+            if (k + 8 < n) __builtin_prefetch(moves[k + 8].to.data());
             const std::uint32_t at = table[slotof(loweredhash(moves[k].to))];
             if (at == 0) continue;
             const std::size_t source = at - 1;
@@ -375,6 +416,13 @@ struct movebatch::state {
                 s.there = steps::look(s.f, s.where, s.source);
             }
         }
+        // What movepath does after its look: no item, another than the one known, or the move
+        // onto its own name, fails; FUSE's no-replace rename is not trusted, and a change of
+        // letter case may go through a name of the move's own: movepath's way.
+        if (!s.there || (m.expect.known() && s.source.id != m.expect) || s.f == s.t) s.go = slot::way::fails;
+        else if (!steps::plainrename(s.source) || (casealike[k] && steps::caseonly(s.f, s.t))) s.go = slot::way::alone;
+        else s.go = slot::way::rename;
+        s.chained = follows[k] != SIZE_MAX;
         at[k].store(phase::seen, std::memory_order_release);
     }
 
@@ -434,6 +482,44 @@ struct movebatch::state {
         halted.store(false, std::memory_order_release);
     }
 
+    // The moves past the first, made in their order on the renaming thread.
+    void renames();
+    // Makes move k, on the calling thread or the renaming one; see movebatch::make.
+    bool makehere(std::size_t k, bool onrenamer);
+    // The renaming thread's last step of a move. Its progress is told every few moves, and
+    // whenever it has made every move granted: a count that every move wrote would cost each move
+    // a trip of its line between the cores, and nothing waits for one move's rename (the look
+    // after is what ends a move).
+    std::size_t grantseen = 0;  // the grants the renaming thread has seen
+    void reachedpast(std::size_t k) {
+        if ((k + 1) % 64 == 0 || k + 1 >= grantseen) publish(k + 1);
+    }
+    void publish(std::size_t upto) {
+        reached.store(upto, std::memory_order_seq_cst);
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (upto >= wakeat.load(std::memory_order_seq_cst)) ring();
+    }
+    void ring() {
+        { const std::lock_guard<std::mutex> hold(sleeping); }
+        woken.notify_one();
+    }
+    // On the calling thread: the move handed back, made here.
+    void serve();
+    // On the calling thread: waits until the moves below `upto` are made or passed; false when
+    // the user asked to stop meanwhile.
+    bool drain(std::size_t upto);
+    // On the calling thread: lets the renaming thread make move k, once few enough wait before
+    // it; false when the user asked to stop meanwhile (k is not granted).
+    bool grant(std::size_t k);
+    // On the calling thread: how far ahead moves are granted, from the pace of the renames.
+    void pace();
+    // On the calling thread: move k is not made (nothing looked at is kept).
+    void forgo(std::size_t k);
+    // On the calling thread: the renaming thread started at move k; false where none can be.
+    bool startrenames(std::size_t k);
+    // On the renaming thread: move k is the calling thread's to make; waits until it is made.
+    void handback(std::size_t k, bool across);
+
     void run() {
         eligible = unchained();
         decided = true;
@@ -478,6 +564,12 @@ movebatch::movebatch(std::vector<move> moves, bool mayhelp) : self(std::make_uni
 
 movebatch::~movebatch() {
     if (!self->helped) return;
+    if (self->renamer.joinable()) {
+        // The moves granted are made (a few hundred at most) unless one waits for this thread,
+        // which makes none now.
+        self->stopping = true;
+        self->renamer.join();
+    }
     self->quit = true;
     self->helper.join();
 }
@@ -490,64 +582,162 @@ bool movebatch::helped(bool wait) const {
     return self->decided && self->eligible;
 }
 
-bool movebatch::make(std::size_t k) {
-    state& b = *self;
-    std::atomic<phase>& at = b.at[k];
-    const move& m = b.moves[k];
-    const auto alone = [&](state::slot& s) {
+void movebatch::state::renames() {
+    for (std::size_t k = renamefrom; k < moves.size(); ++k) {
+        // A calling thread that grants nothing for a while (a question of the journal's, the
+        // batch's end) finds this one asleep between its looks.
+        if (stopping.load(std::memory_order_acquire)) return;
+        if (grantseen <= k) {
+            const movetimer timer(movepart::stalled);
+            for (int spin = 0; grantseen <= k; ++spin) {
+                grantseen = granted.load(std::memory_order_acquire);
+                if (grantseen > k) break;
+                if (stopping.load(std::memory_order_acquire)) return;
+                if (spin > 4096) std::this_thread::sleep_for(std::chrono::microseconds(100));
+                else if (spin > 64) std::this_thread::yield();
+            }
+        }
+        if (at[k].load(std::memory_order_acquire) == phase::passed) {
+            reachedpast(k);  // passed over by the calling thread itself, before its grant
+            continue;
+        }
+        try {
+            makehere(k, true);
+        } catch (...) {
+            // Nothing was renamed (a step that can fail so comes before the rename): the move fails.
+            const phase now = at[k].load(std::memory_order_acquire);
+            if (now != phase::checking && now != phase::settled) {
+                slots[k].ok = false;
+                at[k].store(phase::settled, std::memory_order_release);
+            }
+            reachedpast(k);
+        }
+    }
+}
+
+void movebatch::state::serve() {
+    const std::size_t h = handed.load(std::memory_order_acquire);
+    if (h == 0) return;
+    handed.store(0, std::memory_order_relaxed);
+    const std::size_t k = h - 1;
+    slot& s = slots[k];
+    const move& m = moves[k];
+    if (acrossafter) {
+        const result r = moveacross(s.f, s.t, m.from, m.to, s.source, &s.note);
+        if (r == result::done) s.note.id = steps::idof(s.t);
+        steps::letgo(s.source);
+        s.ok = r == result::done;
+    } else {
         s.ok = movepath(m.from, m.to, m.expect, &s.note);
-        at.store(phase::settled, std::memory_order_release);
-        b.reached.store(k + 1, std::memory_order_release);
+    }
+    at[k].store(phase::settled, std::memory_order_release);
+}
+
+bool movebatch::state::drain(std::size_t upto) {
+    for (int spin = 0; reached.load(std::memory_order_acquire) < upto; ++spin) {
+        serve();
+        if (spin < 64) continue;
+        {
+            std::unique_lock<std::mutex> hold(sleeping);
+            wakeat.store(upto, std::memory_order_seq_cst);
+            std::atomic_thread_fence(std::memory_order_seq_cst);
+            if (reached.load(std::memory_order_seq_cst) < upto && handed.load(std::memory_order_seq_cst) == 0)
+                woken.wait_for(hold, std::chrono::milliseconds(10));
+            wakeat.store(SIZE_MAX, std::memory_order_relaxed);
+        }
+        // The window hears from the batch while it waits, and a Stop is taken here.
+        if (checkin()) return false;
+        pace();
+    }
+    return true;
+}
+
+void movebatch::state::pace() {
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    // A pace from the first millisecond or so would be a guess.
+    if (seconds < 0.002) return;
+    const double made = double(reached.load(std::memory_order_acquire));
+    allowed = std::clamp<std::size_t>(std::size_t(made * budget / seconds), 1, window);
+}
+
+void movebatch::state::forgo(std::size_t k) {
+    phase expected = phase::unseen;
+    if (at[k].compare_exchange_strong(expected, phase::passed, std::memory_order_acq_rel)) {
+        take(k);
+    } else {
+        // The helper is looking at it, or has: let it finish, then let go of what it holds.
+        waitfor([&] { return at[k].load(std::memory_order_acquire) == phase::seen || !eligible.load(); });
+        steps::letgo(slots[k].source);
+        at[k].store(phase::passed, std::memory_order_release);
+    }
+    slots[k].ok = false;
+}
+
+bool movebatch::state::makehere(std::size_t k, bool onrenamer) {
+    std::atomic<phase>& now = at[k];
+    const move& m = moves[k];
+    const auto made = [&] {
+        if (onrenamer) reachedpast(k);
+        else reached.store(k + 1, std::memory_order_release);
+    };
+    // Movepath's own way for the whole move; on the renaming thread, the calling thread's, as a
+    // copy across file systems may be part of it.
+    const auto alone = [&](slot& s) {
+        if (onrenamer) {
+            handback(k, false);
+        } else {
+            s.ok = movepath(m.from, m.to, m.expect, &s.note);
+            now.store(phase::settled, std::memory_order_release);
+        }
+        made();
         return true;
     };
-    if (!b.helped) return alone(b.take(k));
-    // Until the helper has decided whether it may look for the batch, the moves are movepath's
-    // own, and nothing waits: the helper never looks at a move taken so (it looks only once it
-    // has decided, and then at no move taken before).
-    phase unseen = phase::unseen;
-    if (!b.decided.load(std::memory_order_acquire) && at.compare_exchange_strong(unseen, phase::passed, std::memory_order_acq_rel))
-        return alone(b.take(k));
     {
-        const movetimer timer(movepart::waiting);
-        waitfor([&] { return at.load(std::memory_order_acquire) == phase::seen || !b.eligible.load(std::memory_order_acquire); });
+        const movetimer timer(onrenamer ? movepart::stalled : movepart::waiting);
+        waitfor([&] { return now.load(std::memory_order_acquire) == phase::seen || !eligible.load(std::memory_order_acquire); });
     }
-    if (!b.eligible) {
+    if (!eligible) {
         // Not a batch the helper may look for (it looks at nothing then): each move is movepath's.
-        at.store(phase::passed, std::memory_order_release);
-        return alone(b.take(k));
+        now.store(phase::passed, std::memory_order_release);
+        return alone(take(k));
     }
-    state::slot& s = b.slots[k];
-    // The next move's slot, which the helper filled a while ago on the other core, is asked for
-    // now, so that it is at hand when the rename below has returned.
-    if (k + 1 < b.moves.size()) {
-        const char* const next = reinterpret_cast<const char*>(b.slots + k + 1);
-        for (std::size_t at = 0; at < sizeof(state::slot); at += 64) __builtin_prefetch(next + at);
+    slot& s = slots[k];
+    // The slot after the next, which the helper filled a while ago on the other core, is asked
+    // for now, and so are the paths of the next (its slot asked for so one move ago), so that
+    // they are at hand when the renames before them have returned.
+    if (k + 2 < moves.size()) {
+        const char* const next = reinterpret_cast<const char*>(slots + k + 2);
+        for (std::size_t at = 0; at < sizeof(slot); at += 64) __builtin_prefetch(next + at);
+    }
+    if (k + 1 < moves.size() && at[k + 1].load(std::memory_order_acquire) == phase::seen) {
+        __builtin_prefetch(slots[k + 1].f.data());
+        __builtin_prefetch(slots[k + 1].t.data());
+        __builtin_prefetch(&moves[k + 1]);
     }
     // What movepath does after its look, over the look the helper made.
-    if (!s.there || (m.expect.known() && s.source.id != m.expect) || s.f == s.t) {
+    if (s.go == slot::way::fails) {
         steps::letgo(s.source);
         s.ok = false;
-        at.store(phase::settled, std::memory_order_release);
-        b.reached.store(k + 1, std::memory_order_release);
+        now.store(phase::settled, std::memory_order_release);
+        made();
         return true;
     }
-    if (!steps::plainrename(s.source) || (b.casealike[k] && steps::caseonly(s.f, s.t))) {
-        // FUSE's no-replace rename is not trusted, and a change of letter case may go through a
-        // name of the move's own: movepath's way, once the moves before it are all checked.
+    if (s.go == slot::way::alone) {
+        // Movepath's way, once the moves before it are all checked.
         steps::letgo(s.source);
-        waitfor([&] { return b.checked.load(std::memory_order_acquire) >= k; });
+        waitfor([&] { return checked.load(std::memory_order_acquire) >= k; });
         return alone(s);
     }
     // A rename along a chain is made while the helper takes none back; the helper, about to take
     // moves back, waits for the rename in hand (each side announces itself, then looks at the
     // other's announcement).
-    const bool chained = b.follows[k] != SIZE_MAX;
+    const bool chained = s.chained;
     while (chained) {
-        b.renaming.store(k + 1, std::memory_order_seq_cst);
-        if (!b.halted.load(std::memory_order_seq_cst)) break;
-        b.renaming.store(0, std::memory_order_seq_cst);
-        const movetimer timer(movepart::waiting);
-        waitfor([&] { return !b.halted.load(std::memory_order_acquire); });
+        renaming.store(k + 1, std::memory_order_seq_cst);
+        if (!halted.load(std::memory_order_seq_cst)) break;
+        renaming.store(0, std::memory_order_seq_cst);
+        const movetimer timer(onrenamer ? movepart::stalled : movepart::waiting);
+        waitfor([&] { return !halted.load(std::memory_order_acquire); });
     }
     result r;
     {
@@ -555,39 +745,99 @@ bool movebatch::make(std::size_t k) {
         r = steps::rename(s.f, s.t, s.where, s.source);
     }
     if (r == result::done) {
-        at.store(phase::checking, std::memory_order_release);
-        if (chained) b.renaming.store(0, std::memory_order_release);
-        b.reached.store(k + 1, std::memory_order_release);
+        now.store(phase::checking, std::memory_order_release);
+        if (chained) renaming.store(0, std::memory_order_release);
+        made();
         return false;
     }
-    if (chained) b.renaming.store(0, std::memory_order_release);
+    if (chained) renaming.store(0, std::memory_order_release);
     if (r == result::across) {
         // A copy is not taken back: along a chain it waits for the look after of the move whose
         // source it takes, as the rename tried just now changed nothing.
-        if (chained) waitfor([&] { return b.checked.load(std::memory_order_acquire) > b.follows[k]; });
+        if (chained) waitfor([&] { return checked.load(std::memory_order_acquire) > follows[k]; });
+        if (onrenamer) {
+            handback(k, true);
+            made();
+            return true;
+        }
         r = moveacross(s.f, s.t, m.from, m.to, s.source, &s.note);
         if (r == result::done) s.note.id = steps::idof(s.t);
     }
     steps::letgo(s.source);
     s.ok = r == result::done;
-    at.store(phase::settled, std::memory_order_release);
-    b.reached.store(k + 1, std::memory_order_release);
+    now.store(phase::settled, std::memory_order_release);
+    made();
+    return true;
+}
+
+void movebatch::state::handback(std::size_t k, bool across) {
+    acrossafter = across;
+    at[k].store(phase::handing, std::memory_order_release);
+    handed.store(k + 1, std::memory_order_seq_cst);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (wakeat.load(std::memory_order_seq_cst) != SIZE_MAX) ring();
+    // A calling thread that is gone (the batch ends early) makes nothing more: the move is left.
+    waitfor([&] { return at[k].load(std::memory_order_acquire) == phase::settled || stopping.load(std::memory_order_acquire); });
+}
+
+bool movebatch::state::grant(std::size_t k) {
+    if (++grants % 256 == 0) pace();
+    // Once `allowed` wait, the calling thread waits until a sixteenth of them are made.
+    if (k >= reached.load(std::memory_order_acquire) + allowed && !drain(k + 1 - allowed + allowed / 16)) return false;
+    granted.store(k + 1, std::memory_order_release);
+    return true;
+}
+
+bool movebatch::state::startrenames(std::size_t k) {
+    renamefrom = k;
+    if (k == 0) began = std::chrono::steady_clock::now();
+    try {
+        renamer = std::thread([this] { renames(); });
+    } catch (const std::system_error&) {
+        renamefrom = SIZE_MAX;  // no thread: the calling thread renames, as before the decision
+        return false;
+    }
+    return true;
+}
+
+bool movebatch::make(std::size_t k) {
+    state& b = *self;
+    if (k < b.renamefrom) {
+        if (k == 0) b.began = std::chrono::steady_clock::now();
+        const auto alone = [&](state::slot& s) {
+            s.ok = movepath(b.moves[k].from, b.moves[k].to, b.moves[k].expect, &s.note);
+            b.at[k].store(phase::settled, std::memory_order_release);
+            b.reached.store(k + 1, std::memory_order_release);
+            return true;
+        };
+        if (!b.helped) return alone(b.take(k));
+        // Until the helper has decided whether it may look for the batch, the moves are movepath's
+        // own, and nothing waits: the helper never looks at a move taken so (it looks only once it
+        // has decided, and then at no move taken before).
+        phase unseen = phase::unseen;
+        if (!b.decided.load(std::memory_order_acquire) &&
+            b.at[k].compare_exchange_strong(unseen, phase::passed, std::memory_order_acq_rel))
+            return alone(b.take(k));
+        // From here the renames are the renaming thread's; without a thread, this one's.
+        if (!b.eligible.load(std::memory_order_acquire) || !b.startrenames(k)) return b.makehere(k, false);
+    }
+    if (b.grant(k)) return false;
+    // The user asked to stop while the batch waited for its renames: this move is not made, as a
+    // copy given up is not.
+    b.forgo(k);
+    b.slots[k].note.stopped = true;
     return true;
 }
 
 void movebatch::pass(std::size_t k) {
-    std::atomic<phase>& at = self->at[k];
-    phase expected = phase::unseen;
-    if (at.compare_exchange_strong(expected, phase::passed, std::memory_order_acq_rel)) {
-        self->take(k);
+    state& b = *self;
+    b.forgo(k);
+    if (k >= b.renamefrom) {
+        // The renaming thread goes past it at its turn (or, after a stop, never comes to it).
+        b.grant(k);
     } else {
-        // The helper is looking at it, or has: let it finish, then let go of what it holds.
-        waitfor([&] { return at.load(std::memory_order_acquire) == phase::seen || !self->eligible.load(); });
-        steps::letgo(self->slots[k].source);
-        at.store(phase::passed, std::memory_order_release);
+        b.reached.store(k + 1, std::memory_order_release);
     }
-    self->slots[k].ok = false;
-    self->reached.store(k + 1, std::memory_order_release);
 }
 
 bool movebatch::ready(std::size_t k) const {
@@ -599,7 +849,10 @@ bool movebatch::outcome(std::size_t k, movenote* note) {
     state::slot& s = self->slots[k];
     if (!ready(k)) {
         const movetimer timer(movepart::waiting);
-        waitfor([&] { return ready(k); });
+        waitfor([&] {
+            self->serve();
+            return ready(k);
+        });
     }
     if (note) *note = std::move(s.note);
     return s.ok;

@@ -8,7 +8,8 @@ namespace plat {
 
 namespace {
 std::atomic<bool> counting{false};
-std::atomic<std::int64_t> parts[4];
+std::atomic<std::int64_t> parts[5];
+std::atomic<std::int64_t> first{0}, last{0};
 
 std::int64_t clocknow() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -17,10 +18,11 @@ std::int64_t clocknow() {
 
 void countmovetimes(bool on) {
     for (auto& p : parts) p = 0;
+    first = last = 0;
     counting = on;
 }
 
-movetimes countedmovetimes() { return {parts[0], parts[1], parts[2], parts[3]}; }
+movetimes countedmovetimes() { return {parts[0], parts[1], parts[2], parts[3], parts[4], first, last}; }
 
 bool countingmoves() { return counting.load(std::memory_order_relaxed); }
 
@@ -31,7 +33,13 @@ void addmovetime(movepart part, std::int64_t nanoseconds) {
 movetimer::movetimer(movepart part) : part(part), started(countingmoves() ? clocknow() : 0) {}
 
 movetimer::~movetimer() {
-    if (started != 0) addmovetime(part, clocknow() - started);
+    if (started == 0) return;
+    const std::int64_t now = clocknow();
+    addmovetime(part, now - started);
+    if (part != movepart::renames) return;
+    std::int64_t none = 0;
+    first.compare_exchange_strong(none, started, std::memory_order_relaxed);
+    last.store(now, std::memory_order_relaxed);
 }
 
 }  // namespace plat

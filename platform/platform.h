@@ -191,6 +191,14 @@ std::u16string asidepath(std::u16string_view path);
 // fails, its item at its own name. Every other batch, and every move of a FUSE mount, goes by
 // movepath at its turn; so does a batch while the tests' move hook is set, which acts at the
 // points of one move on one thread.
+// Once the helper looks for the batch, the renames run on a thread of their own too: make()
+// grants the move and returns, and the calling thread goes on (with the records of the moves
+// before) while the renames follow in their order. It grants only so far ahead as the renames
+// make in about ten milliseconds at their pace, waiting for them otherwise; while it waits it
+// calls checkin() every few milliseconds, and where that asks to stop, the move in hand is not
+// granted (make gives its outcome at once: not made, note->stopped) and every move granted before
+// it is made. A step that hears the listener or may copy (a move across file systems, movepath's
+// own way) is made on the calling thread, in its turn, when it next waits or asks an outcome.
 class movebatch {
 public:
     struct move {
@@ -206,7 +214,7 @@ public:
     movebatch& operator=(const movebatch&) = delete;
 
     // Makes move k; the moves are made, or passed over, in their order. True when its outcome is
-    // known at once (see outcome); false when its look after is still to come.
+    // known at once (see outcome); false when its rename or its look after is still to come.
     bool make(std::size_t k);
     // Passes over move k, which is not made (nothing is looked at or renamed).
     void pass(std::size_t k);
@@ -289,12 +297,14 @@ unsigned volumehookchanges();
 // What this process's moves spent, by kind, for the benchmark that shows a batch's parts. Counted
 // only while switched on, with a clock reading around each call; nanoseconds.
 struct movetimes {
-    std::int64_t looks = 0;    // the looks at items, before and after their renames, on this thread
+    std::int64_t looks = 0;    // the looks at items, before and after their renames, on the thread that renames
     std::int64_t renames = 0;  // the renames themselves
-    std::int64_t waiting = 0;  // waiting: for the disk (a journal's flush), or for looks made elsewhere
-    std::int64_t aside = 0;    // the looks made on a helper thread while this one went on
+    std::int64_t waiting = 0;  // waiting: for the disk (a journal's flush), or for outcomes made elsewhere
+    std::int64_t aside = 0;    // the looks made on a helper thread while the renames went on
+    std::int64_t stalled = 0;  // the thread that renames waiting: for a look, or for moves to make
+    std::int64_t first = 0, last = 0;  // the clock when the first rename began and when the last ended
 };
-enum class movepart { looks, renames, waiting, aside };
+enum class movepart { looks, renames, waiting, aside, stalled };
 // Switches counting on (from zero) or off.
 void countmovetimes(bool on);
 movetimes countedmovetimes();
@@ -317,8 +327,9 @@ private:
 // ---- Long work ------------------------------------------------------------------------------------
 
 // A single operation of the platform can take long: a copy across file systems (a large file to a
-// slow stick), the listing of a huge folder on a network share. While one runs it calls checkin()
-// as it goes (a copy after every chunk, a listing every few hundred entries), so that the command
+// slow stick), the listing of a huge folder on a network share, a batch of moves waiting for its
+// renames. While one runs it calls checkin() as it goes (a copy after every chunk, a listing every
+// few hundred entries, a batch every few milliseconds of its wait), so that the command
 // that started it can keep its window alive and take a Stop. The listener is set by the command for
 // as long as it runs (listening), on the one thread that runs commands; it should cost no more than
 // a clock reading when nothing is due. Its answer true asks the operation to give up: a copy then

@@ -8,11 +8,13 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 #include <gtest/gtest.h>
 
 #include "apply.h"
 #include "collect.h"
 #include "disk.h"
+#include "fixture.h"
 #include "plan.h"
 #include "platform.h"
 #include "testhost.h"
@@ -194,6 +196,129 @@ TEST(movepath, astopinsideacopyleavestheitemalone) {
     ASSERT_EQ(h.questions.size(), 1u);
     EXPECT_NE(h.questions[0].find(u"本次重命名操作共进行0项操作"), std::u16string::npos);
     EXPECT_NE(h.questions[0].find(u"另忽略2项"), std::u16string::npos);
+}
+
+// A batch of files whose renames run on a thread of their own: the moves across file systems
+// among them are made on the calling thread, so that a copy calls in where the window listens
+// (and a Stop inside it gives the copy up, its item where it was), while the renames before and
+// after it are made as usual.
+TEST(movebatch, copiesacrossfilesystemsonthecallingthread) {
+    tree t;
+    elsewhere other(t, "size=16m");
+    if (other.place.empty()) GTEST_SKIP() << "no second file system: cannot mount tmpfs and /dev/shm is the tree's own";
+    const std::string contents(3 << 20, 'q');  // more than one round of the copy buffer
+    // Few enough moves that the calling thread never waits for the renames: the copy is then the
+    // only one to call in.
+    for (const bool stopping : {false, true}) {
+        SCOPED_TRACE(stopping ? "stopped inside the copy" : "to the end");
+        tree::wipe(t.at("w"));
+        for (int k = 0; k < 12; ++k) t.file("w/f" + std::to_string(k), k == 6 ? contents : "x");
+        std::vector<std::u16string> paths;
+        for (int k = 0; k < 12; ++k) {
+            paths.push_back(t.u("w/f" + std::to_string(k)));
+            paths.push_back(k == 6 ? plat::namefrombytes(other.place + "/f6") : t.u("w/g" + std::to_string(k)));
+        }
+        std::vector<plat::movebatch::move> moves;
+        for (std::size_t k = 0; k < 12; ++k) moves.push_back({paths[2 * k], paths[2 * k + 1], idat(plat::namebytes(paths[2 * k]))});
+        const std::thread::id caller = std::this_thread::get_id();
+        std::vector<std::thread::id> callers;
+        std::vector<bool> done;
+        std::vector<plat::movenote> notes(12);
+        {
+            plat::listening heard([&] {
+                callers.push_back(std::this_thread::get_id());
+                return stopping;
+            });
+            plat::movebatch batch(std::move(moves));
+            ASSERT_TRUE(batch.helped(true));
+            for (std::size_t k = 0; k < 12; ++k) batch.make(k);
+            for (std::size_t k = 0; k < 12; ++k) done.push_back(batch.outcome(k, &notes[k]));
+        }
+        ASSERT_FALSE(callers.empty());
+        for (const std::thread::id id : callers) EXPECT_EQ(id, caller);
+        std::set<std::string> here, there;
+        for (int k = 0; k < 12; ++k) {
+            SCOPED_TRACE(k);
+            const bool across = k == 6;
+            EXPECT_EQ(done[k], !(stopping && across));
+            EXPECT_EQ(notes[k].stopped, stopping && across);
+            if (done[k]) (across ? there : here).insert((across ? "f" : "g") + std::to_string(k) + "=" + (across ? contents : "x"));
+            else here.insert("f" + std::to_string(k) + "=" + contents);
+        }
+        EXPECT_EQ(picture(t.at("w")), here);
+        EXPECT_EQ(picture(other.place), there);
+        tree::wipe(other.place + "/f6");
+    }
+}
+
+// A Stop heard while the calling thread waits for the renames (which run on a thread of their
+// own): the move in hand is not made, and every move granted before it is, so the moves made are
+// exactly those before it, in order.
+TEST(movebatch, astopheardwhilewaitingendsthebatchatthemoveinhand) {
+    tree t;
+    constexpr std::size_t n = 3000;
+    std::vector<std::u16string> paths;
+    for (std::size_t k = 0; k < n; ++k) {
+        t.file("f" + std::to_string(k), "x");
+        paths.push_back(t.u("f" + std::to_string(k)));
+        paths.push_back(t.u("g" + std::to_string(k)));
+    }
+    std::vector<plat::movebatch::move> moves;
+    for (std::size_t k = 0; k < n; ++k) moves.push_back({paths[2 * k], paths[2 * k + 1], idat(plat::namebytes(paths[2 * k]))});
+    std::size_t stop = n;
+    std::vector<bool> done;
+    {
+        int calls = 0;
+        plat::listening heard([&] { return ++calls > 0; });
+        plat::movebatch batch(std::move(moves));
+        ASSERT_TRUE(batch.helped(true));
+        for (std::size_t k = 0; k < n && stop == n; ++k) {
+            if (!batch.make(k)) continue;
+            plat::movenote note;
+            EXPECT_FALSE(batch.outcome(k, &note));
+            EXPECT_TRUE(note.stopped);
+            stop = k;
+        }
+        EXPECT_GE(calls, 1);
+        for (std::size_t k = 0; k < stop; ++k) done.push_back(batch.outcome(k, nullptr));
+    }
+    ASSERT_LT(stop, n) << "the batch never waited for its renames";
+    EXPECT_EQ(done, std::vector<bool>(stop, true));
+    std::set<std::string> expected;
+    for (std::size_t k = 0; k < n; ++k) expected.insert((k < stop ? "g" : "f") + std::to_string(k) + "=x");
+    EXPECT_EQ(picture(t.at()), expected);
+}
+
+// The same Stop through a whole batch rename: heard while the window's thread waits for the
+// renames, it leaves every item not yet renamed alone (none counts as failed), and the summary and
+// the records agree with the disk.
+TEST(applyplan, astopheardwhilewaitingforthenamesleavestherestalone) {
+    tree t;
+    constexpr std::size_t n = 3000;
+    for (std::size_t k = 0; k < n; ++k) t.file("w/f" + std::to_string(k), "x");
+    secondstop h;
+    session s{h};
+    s.exepath = t.u("prog/quillory");
+    h.boxes[control::subfolders] = true;
+    ASSERT_TRUE(planfilesrenamed(s, t.u("w"), u".new"));
+    // One report as the batch starts; every later one comes from a wait for the renames.
+    s.progressstep = std::size_t(1) << 30;
+    applyplan(s);
+    std::size_t renamed = 0;
+    std::set<std::string> expected;
+    for (const fileinfo& f : s.showlist) {
+        ASSERT_TRUE(f.renamed == 1 || f.renamed == 0) << plat::toutf8(f.url);
+        renamed += f.renamed == 1;
+        expected.insert(plat::toutf8(f.filename()) + "=x");
+        EXPECT_EQ(plat::querypath(f.url), 1) << plat::toutf8(f.url);
+    }
+    EXPECT_EQ(picture(t.at("w")), expected);
+    EXPECT_LT(renamed, n) << "the batch never heard the stop";
+    EXPECT_GT(h.heard, 1);
+    ASSERT_EQ(h.questions.size(), 1u);
+    const std::u16string counts = u"重命名成功" + plat::namefrombytes(std::to_string(renamed)) + u"项；\r\n重命名操作失败0项；";
+    EXPECT_NE(h.questions[0].find(counts), std::u16string::npos);
+    EXPECT_NE(h.questions[0].find(u"另忽略" + plat::namefrombytes(std::to_string(n - renamed)) + u"项"), std::u16string::npos);
 }
 
 TEST(movepath, refusesacrossfilesystemswhatisnotaplainfile) {

@@ -314,11 +314,7 @@ TEST(progress, slowmovesareheardandstopped) {
         session s{h};
         s.exepath = t.u("prog/quillory");
         h.boxes[control::subfolders] = true;
-        ASSERT_TRUE(collectitems(s, t.u("w")));
-        s.showlist.keepif([](const fileinfo& f) { return f.type == 1; });
-        std::u16string plan;
-        for (std::size_t i = 0; i < s.showlist.size(); ++i) plan += (i ? u"\n" : u"") + std::u16string(s.showlist[i].filename()) + u".new";
-        writeplan(s, plan);
+        ASSERT_TRUE(planfilesrenamed(s, t.u("w"), u".new"));
         hookguard slow([&](plat::movestep step, std::u16string_view, std::u16string_view) {
             if (step != plat::movestep::start) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(30));

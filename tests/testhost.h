@@ -13,7 +13,9 @@
 
 #include <Scintilla.h>
 
+#include "collect.h"
 #include "host.h"
+#include "plan.h"
 
 #ifdef QUILLORY_QT
 #include <ScintillaEditBase.h>
@@ -190,3 +192,15 @@ public:
     std::size_t stopat = SIZE_MAX;  // never, until a test chooses an item
     std::unique_ptr<planwidget> editor;
 };
+
+// The files of a folder collected (with everything inside), each planned to its own name with the
+// suffix; false when the folder could not be read.
+inline bool planfilesrenamed(session& s, const std::u16string& folder, std::u16string_view suffix) {
+    if (!collectitems(s, folder)) return false;
+    s.showlist.keepif([](const fileinfo& f) { return f.type == 1; });
+    std::u16string plan;
+    for (std::size_t i = 0; i < s.showlist.size(); ++i)
+        plan += (i ? u"\n" : u"") + std::u16string(s.showlist[i].filename()) + std::u16string(suffix);
+    writeplan(s, plan);
+    return true;
+}
