@@ -565,8 +565,8 @@ movebatch::movebatch(std::vector<move> moves, bool mayhelp) : self(std::make_uni
 movebatch::~movebatch() {
     if (!self->helped) return;
     if (self->renamer.joinable()) {
-        // The moves granted are made (a few hundred at most) unless one waits for this thread,
-        // which makes none now.
+        // The renaming thread makes no move after this: at a batch's end every move granted has
+        // been made and told; a caller that leaves early (an exception) has told none of the rest.
         self->stopping = true;
         self->renamer.join();
     }
@@ -585,7 +585,7 @@ bool movebatch::helped(bool wait) const {
 void movebatch::state::renames() {
     for (std::size_t k = renamefrom; k < moves.size(); ++k) {
         // A calling thread that grants nothing for a while (a question of the journal's, the
-        // batch's end) finds this one asleep between its looks.
+        // batch's end) finds this one asleep, looking again every tenth of a millisecond.
         if (stopping.load(std::memory_order_acquire)) return;
         if (grantseen <= k) {
             const movetimer timer(movepart::stalled);
