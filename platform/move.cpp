@@ -329,7 +329,6 @@ struct movebatch::state {
     static constexpr double budget = 0.01;  // seconds
     std::size_t allowed = 16;  // the moves granted ahead now (the calling thread's)
     std::chrono::steady_clock::time_point began;  // the first move's time, for the pace
-    std::size_t grants = 0;
     std::thread renamer;
     std::size_t renamefrom = SIZE_MAX;   // the first move the renaming thread makes
     alignas(64) std::atomic<std::size_t> granted{0};
@@ -505,6 +504,22 @@ struct movebatch::state {
     }
     // On the calling thread: the move handed back, made here.
     void serve();
+    // Move k made by movepath, whole, on the calling thread.
+    void bymovepath(std::size_t k, slot& s) {
+        const move& m = moves[k];
+        s.ok = movepath(m.from, m.to, m.expect, &s.note);
+        at[k].store(phase::settled, std::memory_order_release);
+    }
+    // Move k, whose rename found another file system, copied across on the calling thread.
+    void copyacross(std::size_t k) {
+        slot& s = slots[k];
+        const move& m = moves[k];
+        const result r = moveacross(s.f, s.t, m.from, m.to, s.source, &s.note);
+        if (r == result::done) s.note.id = steps::idof(s.t);
+        steps::letgo(s.source);
+        s.ok = r == result::done;
+        at[k].store(phase::settled, std::memory_order_release);
+    }
     // On the calling thread: waits until the moves below `upto` are made or passed; false when
     // the user asked to stop meanwhile.
     bool drain(std::size_t upto);
@@ -620,17 +635,8 @@ void movebatch::state::serve() {
     if (h == 0) return;
     handed.store(0, std::memory_order_relaxed);
     const std::size_t k = h - 1;
-    slot& s = slots[k];
-    const move& m = moves[k];
-    if (acrossafter) {
-        const result r = moveacross(s.f, s.t, m.from, m.to, s.source, &s.note);
-        if (r == result::done) s.note.id = steps::idof(s.t);
-        steps::letgo(s.source);
-        s.ok = r == result::done;
-    } else {
-        s.ok = movepath(m.from, m.to, m.expect, &s.note);
-    }
-    at[k].store(phase::settled, std::memory_order_release);
+    if (acrossafter) copyacross(k);
+    else bymovepath(k, slots[k]);
 }
 
 bool movebatch::state::drain(std::size_t upto) {
@@ -675,7 +681,6 @@ void movebatch::state::forgo(std::size_t k) {
 
 bool movebatch::state::makehere(std::size_t k, bool onrenamer) {
     std::atomic<phase>& now = at[k];
-    const move& m = moves[k];
     const auto made = [&] {
         if (onrenamer) reachedpast(k);
         else reached.store(k + 1, std::memory_order_release);
@@ -683,12 +688,8 @@ bool movebatch::state::makehere(std::size_t k, bool onrenamer) {
     // Movepath's own way for the whole move; on the renaming thread, the calling thread's, as a
     // copy across file systems may be part of it.
     const auto alone = [&](slot& s) {
-        if (onrenamer) {
-            handback(k, false);
-        } else {
-            s.ok = movepath(m.from, m.to, m.expect, &s.note);
-            now.store(phase::settled, std::memory_order_release);
-        }
+        if (onrenamer) handback(k, false);
+        else bymovepath(k, s);
         made();
         return true;
     };
@@ -755,13 +756,10 @@ bool movebatch::state::makehere(std::size_t k, bool onrenamer) {
         // A copy is not taken back: along a chain it waits for the look after of the move whose
         // source it takes, as the rename tried just now changed nothing.
         if (chained) waitfor([&] { return checked.load(std::memory_order_acquire) > follows[k]; });
-        if (onrenamer) {
-            handback(k, true);
-            made();
-            return true;
-        }
-        r = moveacross(s.f, s.t, m.from, m.to, s.source, &s.note);
-        if (r == result::done) s.note.id = steps::idof(s.t);
+        if (onrenamer) handback(k, true);
+        else copyacross(k);
+        made();
+        return true;
     }
     steps::letgo(s.source);
     s.ok = r == result::done;
@@ -781,7 +779,7 @@ void movebatch::state::handback(std::size_t k, bool across) {
 }
 
 bool movebatch::state::grant(std::size_t k) {
-    if (++grants % 256 == 0) pace();
+    if (k % 256 == 0) pace();
     // Once `allowed` wait, the calling thread waits until a sixteenth of them are made.
     if (k >= reached.load(std::memory_order_acquire) + allowed && !drain(k + 1 - allowed + allowed / 16)) return false;
     granted.store(k + 1, std::memory_order_release);
@@ -790,7 +788,6 @@ bool movebatch::state::grant(std::size_t k) {
 
 bool movebatch::state::startrenames(std::size_t k) {
     renamefrom = k;
-    if (k == 0) began = std::chrono::steady_clock::now();
     try {
         renamer = std::thread([this] { renames(); });
     } catch (const std::system_error&) {
@@ -805,8 +802,7 @@ bool movebatch::make(std::size_t k) {
     if (k < b.renamefrom) {
         if (k == 0) b.began = std::chrono::steady_clock::now();
         const auto alone = [&](state::slot& s) {
-            s.ok = movepath(b.moves[k].from, b.moves[k].to, b.moves[k].expect, &s.note);
-            b.at[k].store(phase::settled, std::memory_order_release);
+            b.bymovepath(k, s);
             b.reached.store(k + 1, std::memory_order_release);
             return true;
         };
